@@ -1,0 +1,62 @@
+# Wraps CMake. `make` builds, `make test` runs every test, `make run` shows the example transcript.
+# `make check` runs what CI runs beyond `make test`; `make bench` measures throughput.
+
+BUILD ?= build
+PREFIX ?= /usr/local
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 60
+
+.PHONY: all test run install check check-asan check-m32 check-valgrind check-fuzz check-man \
+	bench clean
+
+all:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: all
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+run: all
+	$(BUILD)/ccsim examples/demo.txt
+
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+check: check-man check-asan check-m32 check-valgrind check-fuzz
+
+# Every unit test and end-to-end case with AddressSanitizer and UndefinedBehaviorSanitizer.
+check-asan:
+	cmake -S . -B build-asan -DCCSIM_SANITIZE=ON -DCCSIM_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+# The end-to-end cases on 32-bit x86, where long has 32 bits.
+check-m32:
+	cmake -S . -B build-m32 -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32 -DCCSIM_UNIT_TESTS=OFF \
+		-DCCSIM_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build-m32 -j $(JOBS)
+	test "$$(od -An -tx1 -j4 -N1 build-m32/ccsim)" = ' 01'  # an ELF file of 32-bit class
+	cd build-m32 && ctest --output-on-failure -j $(JOBS)
+
+# The end-to-end cases under valgrind memcheck: no error and no leak of any kind.
+VALGRIND = valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
+	--errors-for-leak-kinds=all
+check-valgrind: all
+	cd $(BUILD) && CCSIM_WRAPPER="$(VALGRIND)" ctest --output-on-failure -j $(JOBS) -R '^e2e\.'
+
+# Each fuzz target for FUZZ_SECONDS, with the sanitizers, from the committed corpus.
+check-fuzz:
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCCSIM_FUZZ=ON -DCCSIM_SANITIZE=ON \
+		-DCCSIM_UNIT_TESTS=OFF -DCCSIM_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build-fuzz -j $(JOBS)
+	fuzz/run build-fuzz $(FUZZ_SECONDS)
+
+check-man:
+	test -z "$$(groff -man -ww -z doc/ccsim.1 2>&1)" || { groff -man -ww -z doc/ccsim.1; exit 1; }
+
+bench: all
+	$(BUILD)/ccsim_bench $(BUILD)
+
+clean:
+	rm -rf $(BUILD) build-asan build-m32 build-fuzz

@@ -1,0 +1,182 @@
+// Throughput of ccsim against the baseline C program on generated scripts.
+//
+//   ccsim_bench BUILD_DIR [PAIRS]   runs both programs alternately, PAIRS times (default 5), on a
+//                                   1,000,000-line and a 10,000,000-line script and prints median
+//                                   wall time, lines per second and peak resident memory
+//   ccsim_bench gen LINES           writes a script of LINES lines on standard output
+//   ccsim_bench verify BUILD_DIR    checks on a small script that both print the same bytes
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The repeating mix: database commands with and without extra words, session commands, unknown
+// words and blank lines. %d is replaced by a number that changes from one round to the next.
+const char* const kMix[] = {
+    "REG %d",
+    "UNREG %d and some extra words",
+    "LREG",
+    "CALL 555%d",
+    "  DISC 555%d",
+    "LACT",
+    "",
+    "REG %d with\ttabs",
+    "unknown %d",
+    "CALL 555%d more words follow here",
+    "   ",
+    "LREG %d",
+    "lact",
+    "DISC 1",
+    "UNREG %d",
+    "LACT %d",
+};
+
+void generate(long lines, std::FILE* out) {
+  const long n = static_cast<long>(std::size(kMix));
+  for (long i = 0; i < lines; ++i) {
+    const std::string pattern = kMix[i % n];
+    const auto at = pattern.find("%d");
+    if (at == std::string::npos) {
+      std::fprintf(out, "%s\n", pattern.c_str());
+    } else {
+      std::fprintf(out, "%s%ld%s\n", pattern.substr(0, at).c_str(), i / n,
+                   pattern.substr(at + 2).c_str());
+    }
+  }
+}
+
+struct Sample {
+  double seconds;
+  long peak_kib;
+};
+
+// Runs program on script with both output streams sent to the given files.
+Sample run(const std::string& program, const std::string& script, const char* out,
+           const char* err) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int o = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(127);
+    execl(program.c_str(), program.c_str(), script.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    std::cerr << "ccsim_bench: " << program << " failed\n";
+    std::exit(1);
+  }
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return {took.count(), usage.ru_maxrss};
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string makescript(const std::string& dir, long lines) {
+  const std::string path = dir + "/bench-" + std::to_string(lines) + ".txt";
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  if (!out) {
+    std::cerr << "ccsim_bench: cannot write " << path << '\n';
+    std::exit(1);
+  }
+  generate(lines, out);
+  std::fclose(out);
+  return path;
+}
+
+// Both programs print the same bytes on both streams for the script.
+bool identical(const std::string& dir, const std::string& script) {
+  const std::string base = dir + "/bench-out";
+  run(dir + "/ccsim", script, (base + ".ccsim.1").c_str(), (base + ".ccsim.2").c_str());
+  run(dir + "/ccsim_baseline", script, (base + ".c.1").c_str(), (base + ".c.2").c_str());
+  bool same = true;
+  for (const char* stream : {".1", ".2"}) {
+    same = same && slurp(base + ".ccsim" + stream) == slurp(base + ".c" + stream);
+    std::remove((base + ".ccsim" + stream).c_str());
+    std::remove((base + ".c" + stream).c_str());
+  }
+  return same;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void measure(const std::string& dir, long lines, int pairs) {
+  const std::string script = makescript(dir, lines);
+  if (!identical(dir, script)) {
+    std::cerr << "ccsim_bench: ccsim and the baseline differ on " << script << '\n';
+    std::exit(1);
+  }
+  std::vector<double> times[2], ratios;
+  long peak[2] = {0, 0};
+  const std::string programs[2] = {dir + "/ccsim", dir + "/ccsim_baseline"};
+  for (int i = 0; i < pairs; ++i) {
+    double pair[2];
+    for (int p = 0; p < 2; ++p) {
+      const Sample s = run(programs[p], script, "/dev/null", "/dev/null");
+      times[p].push_back(s.seconds);
+      peak[p] = std::max(peak[p], s.peak_kib);
+      pair[p] = s.seconds;
+    }
+    ratios.push_back(pair[0] / pair[1]);
+  }
+  std::remove(script.c_str());
+  const char* names[2] = {"ccsim", "baseline"};
+  for (int p = 0; p < 2; ++p) {
+    const double t = median(times[p]);
+    std::printf("%10ld  %-8s  %8.3f s  %7.2f M lines/s  %6.2f MiB peak\n", lines, names[p], t,
+                lines / t / 1e6, peak[p] / 1024.0);
+  }
+  std::printf("%10ld  ratio ccsim/baseline, median of %d pairs: %.3f\n", lines, pairs,
+              median(ratios));
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const std::string verb = argc > 1 ? argv[1] : "";
+  if (verb == "gen" && argc == 3) {
+    generate(std::atol(argv[2]), stdout);
+    return 0;
+  }
+  if (verb == "verify" && argc == 3) {
+    const std::string dir = argv[2];
+    const bool same = identical(dir, makescript(dir, 20000));
+    std::remove((dir + "/bench-20000.txt").c_str());
+    std::cout << (same ? "identical output\n" : "ccsim and the baseline differ\n");
+    return same ? 0 : 1;
+  }
+  if (argc == 2 || argc == 3) {
+    const int pairs = argc == 3 ? std::atoi(argv[2]) : 5;
+    std::printf("stdout and stderr to /dev/null; %d pairs, run alternately\n", pairs);
+    for (long lines : {1000000L, 10000000L}) measure(argv[1], lines, pairs);
+    return 0;
+  }
+  std::cerr << "usage: ccsim_bench BUILD_DIR [PAIRS] | gen LINES | verify BUILD_DIR\n";
+  return 2;
+}

@@ -1,0 +1,17 @@
+#include "db.h"
+
+CDataBase::CDataBase(const std::string& /*name*/) {}
+
+CDataBase::~CDataBase() = default;
+
+void CDataBase::receive(long sender, const std::string& message) {
+  const std::string_view word = firstword(message);
+  if (word.empty()) {
+    send(sender, "Sorry?");
+    return;
+  }
+  std::string reply;
+  reply.reserve(word.size() + 3);
+  reply.append(word).append(" OK");
+  send(sender, reply);
+}

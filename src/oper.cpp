@@ -1,0 +1,72 @@
+#include "oper.h"
+
+#include <iostream>
+
+COperMaint::COperMaint(std::istream& in, std::ostream& out)
+    : m_scid(0), m_dbid(0), m_in(in), m_out(out), m_exit(false) {
+  init();
+  m_cmd = m_cmdtab.end();
+}
+
+COperMaint::~COperMaint() = default;
+
+void COperMaint::assign(long scid, long dbid) {
+  m_scid = scid;
+  m_dbid = dbid;
+}
+
+void COperMaint::init() {
+  m_cmdtab.insert(
+      {{"REG", 1}, {"UNREG", 2}, {"CALL", 3}, {"DISC", 4}, {"LACT", 5}, {"LREG", 6}, {"EXIT", 7}});
+}
+
+void COperMaint::doit() {
+  // One buffer for every line: once it has grown to the longest line, reading allocates nothing.
+  std::string line;
+  while (!m_exit && std::getline(m_in, line)) {
+    if (parse(line)) execute();
+  }
+}
+
+bool COperMaint::parse(const std::string& line) {
+  const std::string_view word = firstword(line);
+  if (word.empty()) return false;
+  m_cmdline.assign(line);
+  m_cmd = m_cmdtab.find(word);
+  if (m_cmd == m_cmdtab.end()) {
+    putline(std::cerr, {word, ": command not found"});
+    return false;
+  }
+  return true;
+}
+
+void COperMaint::execute() {
+  switch (m_cmd->second) {
+    case 1:
+    case 2:
+    case 6:
+      send(m_dbid, m_cmdline);
+      break;
+    case 3:
+    case 4:
+    case 5:
+      send(m_scid, m_cmdline);
+      break;
+    case 7:
+      uexit();
+      break;
+    default:
+      putline(std::cerr, {"execute error"});
+      uexit();
+      break;
+  }
+}
+
+void COperMaint::receive(long sender, const std::string& message) {
+  putline(m_out, {"OperMaint output from ", CDecimal(sender).view(), ", message: ", message});
+}
+
+void COperMaint::uexit() {
+  m_exit = true;
+  putline(std::cout, {"Exiting on user request"});
+}

@@ -1,0 +1,47 @@
+// The operation and maintenance console: reads command lines, routes each one by its first word to
+// the device that handles it, and prints the replies that come back.
+
+#ifndef CCSIM_OPER_H_
+#define CCSIM_OPER_H_
+
+#include <istream>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "mesbus.h"
+
+class COperMaint : private CMessageBus {
+ public:
+  // Reads commands from in and prints replies on out; neither stream is owned.
+  COperMaint(std::istream& in, std::ostream& out);
+  ~COperMaint() override;
+
+  // Sets the ids of the session controller and the database device, both 0 until then.
+  void assign(long scid, long dbid);
+  // Fills the command table.
+  void init();
+  // The read loop: runs each line of the input until EXIT or end of input.
+  void doit();
+  // Whether line is a command; a line that has a word is kept as the current command line, and
+  // one whose first word is no keyword is reported on standard error.
+  bool parse(const std::string& line);
+  // Carries out the command that the last successful parse accepted.
+  void execute();
+  // Prints a reply from device sender on the output stream.
+  void receive(long sender, const std::string& message) override;
+  // Stops the read loop and says so on standard output.
+  void uexit();
+
+ private:
+  long m_scid;
+  long m_dbid;
+  std::istream& m_in;
+  std::ostream& m_out;
+  std::string m_cmdline;
+  std::map<std::string, int, std::less<>> m_cmdtab;
+  std::map<std::string, int, std::less<>>::const_iterator m_cmd;
+  bool m_exit;
+};
+
+#endif  // CCSIM_OPER_H_

@@ -1,0 +1,160 @@
+#include "oper.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "testutil.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// What one console run did, seen from its two recording devices and its three streams.
+struct Outcome {
+  Lines db, sc;
+  std::string out, cout, cerr;
+  long dbid;
+};
+
+Lines texts(const CRecorder& device, long sender) {
+  Lines lines;
+  for (const auto& [from, text] : device.got()) {
+    EXPECT_EQ(from, sender);
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+// Runs a console over in, wired to a database that answers every message with "ack" and a
+// session controller that answers nothing.
+Outcome run(std::istream& in) {
+  CRecorder db("ack");
+  CRecorder sc;
+  std::ostringstream out;
+  CCapture cout(std::cout);
+  CCapture cerr(std::cerr);
+  const long id = nextid();
+  {
+    COperMaint console(in, out);
+    console.assign(sc.getid(), db.getid());
+    console.doit();
+  }
+  return {texts(db, id), texts(sc, id), out.str(), cout.text(), cerr.text(), db.getid()};
+}
+
+Outcome run(const std::string& input) {
+  std::istringstream in(input);
+  return run(in);
+}
+
+// The lines the console prints for n answers of the database.
+std::string acks(const Outcome& r, std::size_t n) {
+  std::string lines;
+  for (std::size_t i = 0; i < n; ++i) {
+    lines += "OperMaint output from " + std::to_string(r.dbid) + ", message: ack\n";
+  }
+  return lines;
+}
+
+TEST(Console, RoutesEachWholeLineByItsFirstWord) {
+  const std::string bye = "Exiting on user request\n";
+  const struct {
+    std::string input;
+    Lines db, sc;
+    std::string cout, cerr;
+  } cases[] = {
+      {"REG 42\n", {"REG 42"}, {}, "", ""},
+      {"  REG 42\n", {"  REG 42"}, {}, "", ""},
+      {"UNREG 42 and more\n", {"UNREG 42 and more"}, {}, "", ""},
+      {"LREG\n", {"LREG"}, {}, "", ""},
+      {"CALL 42\n", {}, {"CALL 42"}, "", ""},
+      {"DISC 7\nLACT\n", {}, {"DISC 7", "LACT"}, "", ""},
+      {"REG\t42\n", {"REG\t42"}, {}, "", ""},
+      {"\vCALL\f42\n", {}, {"\vCALL\f42"}, "", ""},
+      {"REG 1\r\n", {"REG 1\r"}, {}, "", ""},
+      {"LREG\r", {"LREG\r"}, {}, "", ""},
+      {"REG 5", {"REG 5"}, {}, "", ""},
+      {"reg 42\n", {}, {}, "", "reg: command not found\n"},
+      {"REGX 1\n", {}, {}, "", "REGX: command not found\n"},
+      {"REG,42\n", {}, {}, "", "REG,42: command not found\n"},
+      {" \x80\xff\t1\n", {}, {}, "", "\x80\xff: command not found\n"},
+      {std::string("R\0EG 1\n", 7), {}, {}, "", std::string("R\0EG: command not found\n", 24)},
+      {"\n \t\r\n\n", {}, {}, "", ""},
+      {"", {}, {}, "", ""},
+      {"EXIT now\n", {}, {}, bye, ""},
+      {"EXIT\r\nREG 1\n", {}, {}, bye, ""},
+      {"REG 1\nbad\nEXIT\nREG 2\nCALL 3\n", {"REG 1"}, {}, bye, "bad: command not found\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const Outcome r = run(c.input);
+    EXPECT_EQ(r.db, c.db);
+    EXPECT_EQ(r.sc, c.sc);
+    EXPECT_EQ(r.out, acks(r, c.db.size()));
+    EXPECT_EQ(r.cout, c.cout);
+    EXPECT_EQ(r.cerr, c.cerr);
+  }
+}
+
+TEST(Console, ExitLeavesTheRestOfTheInputUnread) {
+  std::istringstream in("REG 1\nEXIT\nREG 2\n");
+  run(in);
+  std::string rest;
+  EXPECT_TRUE(std::getline(in, rest));
+  EXPECT_EQ(rest, "REG 2");
+}
+
+TEST(Console, AFailedStreamEndsTheLoopSilently) {
+  std::istringstream in("REG 1\n");
+  in.setstate(std::ios::failbit);
+  const Outcome r = run(in);
+  EXPECT_TRUE(r.db.empty());
+  EXPECT_EQ(r.out + r.cout + r.cerr, "");
+}
+
+TEST(Console, ReceivePrintsTheReplyOnItsOwnOutput) {
+  std::istringstream in;
+  std::ostringstream out;
+  CCapture cout(std::cout);
+  COperMaint console(in, out);
+  console.receive(-7, "");
+  console.receive(0, "REG OK\r");
+  EXPECT_EQ(out.str(),
+            "OperMaint output from -7, message: \n"
+            "OperMaint output from 0, message: REG OK\r\n");
+  EXPECT_EQ(cout.text(), "");
+}
+
+TEST(Console, ParseKeepsEveryLineThatHasAWord) {
+  CRecorder db;
+  std::istringstream in;
+  std::ostringstream out;
+  CCapture cerr(std::cerr);
+  const long id = nextid();
+  COperMaint console(in, out);
+  console.assign(db.getid(), db.getid());
+  EXPECT_TRUE(console.parse(" REG 1"));
+  EXPECT_FALSE(console.parse("nope 2"));
+  EXPECT_FALSE(console.parse("   "));
+  EXPECT_TRUE(console.parse("CALL 3"));
+  console.execute();
+  EXPECT_EQ(texts(db, id), Lines{"CALL 3"});
+  EXPECT_EQ(cerr.text(), "nope: command not found\n");
+}
+
+TEST(Console, AReplyToAConsoleThatIsGoneIsLost) {
+  CRecorder sender;
+  const long id = nextid();
+  {
+    std::istringstream in;
+    std::ostringstream out;
+    COperMaint console(in, out);
+    EXPECT_TRUE(sender.send(id, "hello"));
+    EXPECT_EQ(out.str(), "OperMaint output from " + sender.getsid() + ", message: hello\n");
+  }
+  EXPECT_FALSE(sender.send(id, "too late"));
+}
+
+}  // namespace
