@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,11 +85,17 @@ Sample run(const std::string& program, const std::string& script, const char* ou
   return {took.count(), usage.ru_maxrss};
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// Whether two files hold the same bytes, read in small pieces so that this process stays small:
+// a child starts as a copy of it, and its peak resident memory counts that copy.
+bool samefiles(const std::string& a, const std::string& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  char bx[1 << 14], by[1 << 14];
+  while (x && y) {
+    x.read(bx, sizeof bx);
+    y.read(by, sizeof by);
+    if (x.gcount() != y.gcount() || !std::equal(bx, bx + x.gcount(), by)) return false;
+  }
+  return x.eof() && y.eof();
 }
 
 std::string makescript(const std::string& dir, long lines) {
@@ -112,7 +117,7 @@ bool identical(const std::string& dir, const std::string& script) {
   run(dir + "/ccsim_baseline", script, (base + ".c.1").c_str(), (base + ".c.2").c_str());
   bool same = true;
   for (const char* stream : {".1", ".2"}) {
-    same = same && slurp(base + ".ccsim" + stream) == slurp(base + ".c" + stream);
+    same = same && samefiles(base + ".ccsim" + stream, base + ".c" + stream);
     std::remove((base + ".ccsim" + stream).c_str());
     std::remove((base + ".c" + stream).c_str());
   }

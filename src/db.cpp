@@ -10,8 +10,5 @@ void CDataBase::receive(long sender, const std::string& message) {
     send(sender, "Sorry?");
     return;
   }
-  std::string reply;
-  reply.reserve(word.size() + 3);
-  reply.append(word).append(" OK");
-  send(sender, reply);
+  send(sender, std::string(word).append(" OK"));
 }

@@ -1,5 +1,6 @@
 #include "mesbus.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 
@@ -28,27 +29,6 @@ void CMessageBus::receive(long sender, const std::string& message) {
 
 void CMessageBus::printrouter() {
   for (const auto& [id, device] : sm_router) std::cout << id << '\t' << device << std::endl;
-}
-
-std::string_view firstword(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size() && iswhite(text[begin])) ++begin;
-  std::size_t end = begin;
-  while (end < text.size() && !iswhite(text[end])) ++end;
-  return text.substr(begin, end - begin);
-}
-
-void putline(std::ostream& out, std::initializer_list<std::string_view> pieces) {
-  std::ostream::sentry ready(out);
-  if (!ready) return;
-  std::streambuf* buf = out.rdbuf();
-  bool ok = true;
-  for (std::string_view piece : pieces) {
-    const auto size = static_cast<std::streamsize>(piece.size());
-    ok = ok && buf->sputn(piece.data(), size) == size;
-  }
-  ok = ok && buf->sputc('\n') != std::streambuf::traits_type::eof() && buf->pubsync() == 0;
-  if (!ok) out.setstate(std::ios::badbit);
 }
 
 CDecimal::CDecimal(long n) {

@@ -4,6 +4,7 @@
 #ifndef CCSIM_MESBUS_H_
 #define CCSIM_MESBUS_H_
 
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <ostream>
@@ -49,12 +50,37 @@ inline bool iswhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The first word of text, after any leading white space; empty when text has no word. The result
 // points into text.
-std::string_view firstword(std::string_view text);
+inline std::string_view firstword(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size() && iswhite(text[begin])) ++begin;
+  std::size_t end = begin;
+  while (end < text.size() && !iswhite(text[end])) ++end;
+  return text.substr(begin, end - begin);
+}
 
 // Writes one output line, made of pieces and a newline, to out and flushes it. The whole line
 // goes to the stream's buffer before the flush, so a buffered stream writes it in one piece and
 // lines of several streams sharing one file never interleave. A failed write sets badbit on out.
-void putline(std::ostream& out, std::initializer_list<std::string_view> pieces);
+inline void putline(std::ostream& out, std::initializer_list<std::string_view> pieces) {
+  if (!out.good()) return;
+  if (std::ostream* tied = out.tie()) tied->flush();
+  std::size_t size = 1;
+  for (std::string_view piece : pieces) size += piece.size();
+  // The whole line is composed first, on the stack when it is short, and handed over in one piece.
+  char small[256];
+  std::string large;
+  char* line = small;
+  if (size > sizeof small) {
+    large.resize(size);
+    line = large.data();
+  }
+  char* end = line;
+  for (std::string_view piece : pieces) end = std::copy(piece.begin(), piece.end(), end);
+  *end = '\n';
+  std::streambuf* buf = out.rdbuf();
+  const auto n = static_cast<std::streamsize>(size);
+  if (buf->sputn(line, n) != n || buf->pubsync() != 0) out.setstate(std::ios::badbit);
+}
 
 // Decimal text of n, held in a small buffer that lives as long as this object.
 class CDecimal {

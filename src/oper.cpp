@@ -23,7 +23,7 @@ void COperMaint::init() {
 void COperMaint::doit() {
   // One buffer for every line: once it has grown to the longest line, reading allocates nothing.
   std::string line;
-  while (!m_exit && std::getline(m_in, line)) {
+  while (!m_exit && std::getline(m_in, line, '\n')) {
     if (parse(line)) execute();
   }
 }

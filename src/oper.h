@@ -8,6 +8,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "mesbus.h"
 
@@ -34,13 +35,28 @@ class COperMaint : private CMessageBus {
   void uexit();
 
  private:
+  // Orders keywords byte by byte, as std::string does, and compares a keyword with any word
+  // without building a string from it, so a lookup in the table copies and calls nothing.
+  struct CKeyOrder {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+      const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+          return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+      }
+      return a.size() < b.size();
+    }
+  };
+  using CCmdTab = std::map<std::string, int, CKeyOrder>;
+
   long m_scid;
   long m_dbid;
   std::istream& m_in;
   std::ostream& m_out;
   std::string m_cmdline;
-  std::map<std::string, int, std::less<>> m_cmdtab;
-  std::map<std::string, int, std::less<>>::const_iterator m_cmd;
+  CCmdTab m_cmdtab;
+  CCmdTab::const_iterator m_cmd;
   bool m_exit;
 };
 
