@@ -31,10 +31,11 @@ check-asan:
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
-# The end-to-end cases on 32-bit x86, where long has 32 bits.
+# Every test on 32-bit x86, where long has 32 bits, with GoogleTest built from its sources.
+GTEST_SOURCE ?= /usr/src/googletest
 check-m32:
-	cmake -S . -B build-m32 -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32 -DCCSIM_UNIT_TESTS=OFF \
-		-DCCSIM_BENCH=OFF $(CMAKE_FLAGS)
+	cmake -S . -B build-m32 -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32 \
+		-DCCSIM_GTEST_SOURCE=$(GTEST_SOURCE) -DCCSIM_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build-m32 -j $(JOBS)
 	test "$$(od -An -tx1 -j4 -N1 build-m32/ccsim)" = ' 01'  # an ELF file of 32-bit class
 	cd build-m32 && ctest --output-on-failure -j $(JOBS)

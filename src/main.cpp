@@ -41,17 +41,39 @@ class CWriteBuf : public std::streambuf {
   int m_fd;
 };
 
+// A stream buffer that reads a file descriptor through a buffer of its own.
+class CReadBuf : public std::streambuf {
+ public:
+  explicit CReadBuf(int fd) : m_fd(fd) {}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() == egptr()) {
+      ssize_t got;
+      do {
+        got = ::read(m_fd, m_buf, sizeof m_buf);
+      } while (got < 0 && errno == EINTR);
+      if (got <= 0) return traits_type::eof();
+      setg(m_buf, m_buf, m_buf + got);
+    }
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  int m_fd;
+  char m_buf[1 << 16];
+};
+
 // Gives a standard stream a stream buffer for as long as this object lives.
 class CRedirect {
  public:
-  CRedirect(std::ostream& stream, std::streambuf* buf)
-      : m_stream(stream), m_saved(stream.rdbuf(buf)) {}
+  CRedirect(std::ios& stream, std::streambuf* buf) : m_stream(stream), m_saved(stream.rdbuf(buf)) {}
   ~CRedirect() { m_stream.rdbuf(m_saved); }
   CRedirect(const CRedirect&) = delete;
   CRedirect& operator=(const CRedirect&) = delete;
 
  private:
-  std::ostream& m_stream;
+  std::ios& m_stream;
   std::streambuf* m_saved;
 };
 
@@ -91,12 +113,13 @@ int runall(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
   // Every output line is composed whole and flushed at once, so standard output and standard
   // error need no buffer: each line goes straight to its descriptor in one write. Standard input
-  // keeps a buffer of its own, apart from C's stdio.
-  std::ios::sync_with_stdio(false);
+  // is read in large pieces rather than a character at a time through C's stdio.
   CWriteBuf out(STDOUT_FILENO);
   CWriteBuf err(STDERR_FILENO);
+  CReadBuf in(STDIN_FILENO);
   CRedirect cout(std::cout, &out);
   CRedirect cerr(std::cerr, &err);
+  CRedirect cin(std::cin, &in);
 
   const int failed = runall(argc, argv);
   if (!std::cout) {

@@ -71,6 +71,19 @@ TEST(SessionCon, AMessageThatNamesNoDeviceSendsNothing) {
   EXPECT_EQ(cout.text(), "");
 }
 
+TEST(SessionCon, AnIdOutsideLongReachesNoDeviceByWrappingAround) {
+  CSessionCon sc;
+  CRecorder peer;
+  const unsigned long long id = static_cast<unsigned long long>(peer.getid());
+  const unsigned long long past = static_cast<unsigned long long>(LONG_MAX) + 1;
+  // Just past either end of long, and 2^32 + id, which a parser that wraps at 32 bits reads as id.
+  for (const std::string& number :
+       {std::to_string(past), "-" + std::to_string(past + 1), std::to_string((1ULL << 32) + id)}) {
+    sc.receive(number + " CALL 5");
+  }
+  EXPECT_TRUE(peer.got().empty());
+}
+
 TEST(SessionCon, TheLimitsOfLongAreDeviceIds) {
   CSessionCon sc;
   CCapture cout(std::cout);

@@ -1,0 +1,120 @@
+// Feeds arbitrary bytes, as a script, to a console wired to the database device and the session
+// controller, and checks what must always hold: nothing crashes or goes undefined; every line
+// printed has one of the program's shapes, in exactly the order the script calls for; a console
+// reads nothing after EXIT; and the router holds the same devices before and after a console.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "db.h"
+#include "oper.h"
+#include "sc.h"
+
+namespace {
+
+// Sends a stream's output to a string while it lives.
+class CCapture {
+ public:
+  explicit CCapture(std::ostream& stream)
+      : m_stream(stream), m_saved(stream.rdbuf(m_text.rdbuf())) {}
+  ~CCapture() { m_stream.rdbuf(m_saved); }
+  CCapture(const CCapture&) = delete;
+  CCapture& operator=(const CCapture&) = delete;
+  std::string text() const { return m_text.str(); }
+
+ private:
+  std::ostream& m_stream;
+  std::ostringstream m_text;
+  std::streambuf* m_saved;
+};
+
+std::string router() {
+  CCapture out(std::cout);
+  CMessageBus::printrouter();
+  return out.text();
+}
+
+// What a console with the given id prints for a script, and how many bytes of it it reads,
+// worked out independently of the console's own code.
+struct Transcript {
+  std::string out, err;
+  std::size_t read = 0;
+};
+
+Transcript expect(std::string_view script, long id) {
+  constexpr std::string_view white(" \t\n\v\f\r", 6);
+  Transcript t;
+  std::size_t pos = 0;
+  while (pos < script.size()) {
+    const std::size_t newline = script.find('\n', pos);
+    const std::size_t end = newline == std::string_view::npos ? script.size() : newline;
+    const std::string_view line = script.substr(pos, end - pos);
+    pos = t.read = newline == std::string_view::npos ? script.size() : newline + 1;
+    const std::size_t first = line.find_first_not_of(white);
+    if (first == std::string_view::npos) continue;
+    const std::string_view word = line.substr(first, line.find_first_of(white, first) - first);
+    const std::string w(word);
+    if (w == "REG" || w == "UNREG" || w == "LREG") {
+      t.out += "OperMaint output from 0, message: " + w + " OK\n";
+    } else if (w == "CALL" || w == "DISC" || w == "LACT") {
+      t.out += "Device id = 1, sender = " + std::to_string(id) + ", received = ";
+      t.out += line;
+      t.out += '\n';
+    } else if (w == "EXIT") {
+      t.out += "Exiting on user request\n";
+      break;
+    } else {
+      t.err += w + ": command not found\n";
+    }
+  }
+  return t;
+}
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::cerr << "console fuzz: " << what << '\n';
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static CDataBase db("local.db");
+  static CSessionCon sc;
+  sc.assign(db.getid());
+  check(db.getid() == 0 && sc.getid() == 1, "the devices have ids 0 and 1");
+
+  const std::string script(reinterpret_cast<const char*>(data), size);
+  const std::string before = router();
+  Transcript got;
+  long id = 0;
+  {
+    std::istringstream in(script);
+    CCapture out(std::cout);
+    CCapture err(std::cerr);
+    {
+      CMessageBus probe;
+      id = probe.getid() + 1;
+    }
+    {
+      COperMaint console(in, std::cout);
+      console.assign(sc.getid(), db.getid());
+      console.doit();
+    }
+    got.out = out.text();
+    got.err = err.text();
+    got.read = in.eof() ? size : static_cast<std::size_t>(in.tellg());
+  }
+  const Transcript want = expect(script, id);
+  check(got.out == want.out, "standard output differs from the expected transcript");
+  check(got.err == want.err, "standard error differs from the expected transcript");
+  check(got.read == want.read, "the console read a different part of its input");
+  check(router() == before, "the router changed");
+  return 0;
+}
