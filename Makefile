@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all test run install check check-asan check-m32 check-valgrind check-fuzz check-man \
+.PHONY: all test run install check check-install check-asan check-m32 check-valgrind check-fuzz check-man \
 	bench clean
 
 all:
@@ -23,7 +23,7 @@ run: all
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-check: check-man check-asan check-m32 check-valgrind check-fuzz
+check: check-man check-install check-asan check-m32 check-valgrind check-fuzz
 
 # Every unit test and end-to-end case with AddressSanitizer and UndefinedBehaviorSanitizer.
 check-asan:
@@ -52,6 +52,17 @@ check-fuzz:
 		-DCCSIM_UNIT_TESTS=OFF -DCCSIM_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS)
 	fuzz/run build-fuzz $(FUZZ_SECONDS)
+
+# Both ways of installing put the program and its manual page under the prefix.
+check-install: all
+	rm -rf $(BUILD)/staging
+	cmake --install $(BUILD) --prefix $(BUILD)/staging/cmake >/dev/null
+	$(MAKE) --no-print-directory install PREFIX=$(CURDIR)/$(BUILD)/staging/make >/dev/null
+	for p in cmake make; do \
+	  test -x $(BUILD)/staging/$$p/bin/ccsim && test -f $(BUILD)/staging/$$p/share/man/man1/ccsim.1 \
+	    || exit 1; \
+	done
+	echo 'REG 1' | $(BUILD)/staging/make/bin/ccsim | grep -qx 'OperMaint output from 0, message: REG OK'
 
 check-man:
 	test -z "$$(groff -man -ww -z doc/ccsim.1 2>&1)" || { groff -man -ww -z doc/ccsim.1; exit 1; }

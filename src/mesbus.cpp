@@ -1,6 +1,5 @@
 #include "mesbus.h"
 
-#include <algorithm>
 #include <charconv>
 #include <iostream>
 

@@ -41,6 +41,8 @@ bool COperMaint::parse(const std::string& line) {
 }
 
 void COperMaint::execute() {
+  // Without an accepted command there is nothing to carry out.
+  if (m_cmd == m_cmdtab.end()) return;
   switch (m_cmd->second) {
     case 1:
     case 2:

@@ -27,7 +27,8 @@ class COperMaint : private CMessageBus {
   // Whether line is a command; a line that has a word is kept as the current command line, and
   // one whose first word is no keyword is reported on standard error.
   bool parse(const std::string& line);
-  // Carries out the command that the last successful parse accepted.
+  // Carries out the command that the last successful parse accepted; does nothing when the last
+  // line with a word was no command, or no line has been parsed.
   void execute();
   // Prints a reply from device sender on the output stream.
   void receive(long sender, const std::string& message) override;

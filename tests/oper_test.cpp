@@ -144,6 +144,22 @@ TEST(Console, ParseKeepsEveryLineThatHasAWord) {
   EXPECT_EQ(cerr.text(), "nope: command not found\n");
 }
 
+TEST(Console, ExecuteWithoutAnAcceptedCommandDoesNothing) {
+  CRecorder db;
+  std::istringstream in;
+  std::ostringstream out;
+  CCapture cout(std::cout);
+  CCapture cerr(std::cerr);
+  COperMaint console(in, out);
+  console.assign(db.getid(), db.getid());
+  console.execute();
+  EXPECT_FALSE(console.parse("REGX 1"));
+  console.execute();
+  EXPECT_TRUE(db.got().empty());
+  EXPECT_EQ(out.str() + cout.text(), "");
+  EXPECT_EQ(cerr.text(), "REGX: command not found\n");
+}
+
 TEST(Console, AReplyToAConsoleThatIsGoneIsLost) {
   CRecorder sender;
   const long id = nextid();
