@@ -1,6 +1,6 @@
 #include "db.h"
 
-CDataBase::CDataBase(const std::string& /*name*/) {}
+CDataBase::CDataBase(std::string /*name*/) {}
 
 CDataBase::~CDataBase() = default;
 

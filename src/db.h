@@ -10,7 +10,7 @@
 class CDataBase : public CMessageBus {
  public:
   // name is the database file's name; no file is opened, read or created.
-  explicit CDataBase(const std::string& name);
+  explicit CDataBase(std::string name);
   ~CDataBase() override;
 
   // Answers the sender with the message's first word and " OK", or "Sorry?" when it has none.

@@ -40,7 +40,7 @@ CSessionCon::~CSessionCon() = default;
 
 void CSessionCon::assign(long dbid) { m_dbid = dbid; }
 
-void CSessionCon::receive(const std::string& message) {
+void CSessionCon::receive(std::string message) {
   std::string_view rest = message;
   long id = 0;
   if (!readid(rest, &id)) return;

@@ -23,7 +23,7 @@ class CSessionCon : public CMessageBus {
   // "SC: call initiated: " and the argument to that id, DISC "SC: active call cleared" directly
   // followed by the argument; any other word sends nothing. When the word or the argument is
   // missing, "SC: bad parameters" goes to the id; when no id can be read, nothing is sent.
-  void receive(const std::string& message);
+  void receive(std::string message);
 
  private:
   long m_dbid;
