@@ -14,24 +14,9 @@
 #include "db.h"
 #include "oper.h"
 #include "sc.h"
+#include "testutil.h"
 
 namespace {
-
-// Sends a stream's output to a string while it lives.
-class CCapture {
- public:
-  explicit CCapture(std::ostream& stream)
-      : m_stream(stream), m_saved(stream.rdbuf(m_text.rdbuf())) {}
-  ~CCapture() { m_stream.rdbuf(m_saved); }
-  CCapture(const CCapture&) = delete;
-  CCapture& operator=(const CCapture&) = delete;
-  std::string text() const { return m_text.str(); }
-
- private:
-  std::ostream& m_stream;
-  std::ostringstream m_text;
-  std::streambuf* m_saved;
-};
 
 std::string router() {
   CCapture out(std::cout);
@@ -98,10 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream in(script);
     CCapture out(std::cout);
     CCapture err(std::cerr);
-    {
-      CMessageBus probe;
-      id = probe.getid() + 1;
-    }
+    id = nextid();
     {
       COperMaint console(in, std::cout);
       console.assign(sc.getid(), db.getid());

@@ -13,16 +13,9 @@
 #include <vector>
 
 #include "sc.h"
+#include "testutil.h"
 
 namespace {
-
-class CRecorder : public CMessageBus {
- public:
-  void receive(long sender, const std::string& message) override {
-    m_got.push_back(std::to_string(sender) + ":" + message);
-  }
-  std::vector<std::string> m_got;
-};
 
 constexpr std::string_view kWhite(" \t\n\v\f\r", 6);
 
@@ -38,8 +31,10 @@ std::string_view nextword(std::string_view& rest) {
   return word;
 }
 
+using Sent = std::vector<std::pair<long, std::string>>;
+
 // The message that device `to` should get from device `from` for text, or nothing.
-std::vector<std::string> expect(std::string_view text, long from, long to) {
+Sent expect(std::string_view text, long from, long to) {
   std::size_t i = text.find_first_not_of(kWhite);
   if (i == std::string_view::npos) return {};
   const bool negative = text[i] == '-';
@@ -63,10 +58,9 @@ std::vector<std::string> expect(std::string_view text, long from, long to) {
   std::string_view rest = text.substr(i);
   const std::string_view command = nextword(rest);
   const std::string_view argument = nextword(rest);
-  const std::string sender = std::to_string(from) + ":";
-  if (command.empty() || argument.empty()) return {sender + "SC: bad parameters"};
-  if (command == "CALL") return {sender + "SC: call initiated: " + std::string(argument)};
-  if (command == "DISC") return {sender + "SC: active call cleared" + std::string(argument)};
+  if (command.empty() || argument.empty()) return {{from, "SC: bad parameters"}};
+  if (command == "CALL") return {{from, "SC: call initiated: " + std::string(argument)}};
+  if (command == "DISC") return {{from, "SC: active call cleared" + std::string(argument)}};
   return {};
 }
 
@@ -76,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static CSessionCon sc;
   static CRecorder peer;
   const std::string message(reinterpret_cast<const char*>(data), size);
-  peer.m_got.clear();
+  peer.clear();
   sc.receive(message);
-  if (peer.m_got != expect(message, sc.getid(), peer.getid())) {
+  if (peer.got() != expect(message, sc.getid(), peer.getid())) {
     std::cerr << "sc fuzz: the session controller sent something else than expected\n";
     std::abort();
   }

@@ -22,6 +22,7 @@ class CRecorder : public CMessageBus {
   }
 
   const std::vector<std::pair<long, std::string>>& got() const { return m_got; }
+  void clear() { m_got.clear(); }
 
  private:
   std::string m_reply;
