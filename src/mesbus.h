@@ -58,15 +58,16 @@ inline std::string_view firstword(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-// Writes one output line, made of pieces and a newline, to out and flushes it. The whole line
-// goes to the stream's buffer before the flush, so a buffered stream writes it in one piece and
-// lines of several streams sharing one file never interleave. A failed write sets badbit on out.
+// Writes one output line, made of pieces and a newline, to out and flushes it. The line is
+// composed first and handed to the stream buffer in one piece, so it reaches the file in one
+// write and lines of several streams sharing one file never interleave. A stream that is not
+// good is left alone; a failed write sets badbit on it.
 inline void putline(std::ostream& out, std::initializer_list<std::string_view> pieces) {
   if (!out.good()) return;
   if (std::ostream* tied = out.tie()) tied->flush();
   std::size_t size = 1;
   for (std::string_view piece : pieces) size += piece.size();
-  // The whole line is composed first, on the stack when it is short, and handed over in one piece.
+  // On the stack when it is short, so that common lines cost no allocation.
   char small[256];
   std::string large;
   char* line = small;

@@ -119,25 +119,35 @@ class CFullBuf : public std::streambuf {
   int_type overflow(int_type) override { return traits_type::eof(); }
 };
 
-// A stream buffer that counts how often it is flushed.
+// A stream buffer that counts the pieces it is handed and how often it is flushed.
 class CCountingBuf : public std::stringbuf {
  public:
+  int puts = 0;
   int syncs = 0;
 
  protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    ++puts;
+    return std::stringbuf::xsputn(s, n);
+  }
   int sync() override {
     ++syncs;
     return 0;
   }
 };
 
-TEST(Output, PutlineWritesTheWholeLineThenFlushesOnce) {
-  CCountingBuf buf;
-  std::ostream out(&buf);
-  putline(out, {"OperMaint output from ", CDecimal(-12).view(), ", message: ", ""});
-  EXPECT_EQ(buf.str(), "OperMaint output from -12, message: \n");
-  EXPECT_EQ(buf.syncs, 1);
-  EXPECT_TRUE(out.good());
+TEST(Output, PutlineWritesTheWholeLineInOnePieceThenFlushesOnce) {
+  // Short lines are composed on the stack, long ones on the heap; both arrive whole.
+  for (const std::string& message :
+       {std::string(), std::string("REG OK"), std::string(5000, 'x')}) {
+    CCountingBuf buf;
+    std::ostream out(&buf);
+    putline(out, {"OperMaint output from ", CDecimal(-12).view(), ", message: ", message});
+    EXPECT_EQ(buf.str(), "OperMaint output from -12, message: " + message + "\n");
+    EXPECT_EQ(buf.puts, 1);
+    EXPECT_EQ(buf.syncs, 1);
+    EXPECT_TRUE(out.good());
+  }
 }
 
 TEST(Output, PutlineMarksAStreamThatCannotBeWrittenBad) {
