@@ -1,14 +1,23 @@
 #include "db.h"
 
+#include <string_view>
+#include <utility>
+
+#include "words.h"
+
 CDataBase::CDataBase(std::string /*name*/) {}
 
 CDataBase::~CDataBase() = default;
 
-void CDataBase::receive(long sender, const std::string& message) {
-  const std::string_view word = firstword(message);
+void CDataBase::receive(long sender, std::string message) {
+  const std::string_view word = ccsim::firstword(message);
   if (word.empty()) {
     send(sender, "Sorry?");
     return;
   }
-  send(sender, std::string(word).append(" OK"));
+  // The message is this device's own, so the reply is made in its place, without a new string.
+  const auto begin = static_cast<std::size_t>(word.data() - message.data());
+  const std::size_t end = begin + word.size();
+  message.erase(end).erase(0, begin).append(" OK");
+  send(sender, std::move(message));
 }

@@ -14,7 +14,7 @@ class CDataBase : public CMessageBus {
   ~CDataBase() override;
 
   // Answers the sender with the message's first word and " OK", or "Sorry?" when it has none.
-  void receive(long sender, const std::string& message) override;
+  void receive(long sender, std::string message) override;
 };
 
 #endif  // CCSIM_DB_H_

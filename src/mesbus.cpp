@@ -1,7 +1,11 @@
 #include "mesbus.h"
 
-#include <charconv>
 #include <iostream>
+#include <utility>
+
+#include "output.h"
+
+using ccsim::CDecimal;
 
 long CMessageBus::sm_busid = 0;
 std::map<long, CMessageBus*> CMessageBus::sm_router;
@@ -14,22 +18,19 @@ long CMessageBus::getid() const { return m_id; }
 
 std::string CMessageBus::getsid() const { return std::string(CDecimal(m_id).view()); }
 
-bool CMessageBus::send(long to, const std::string& message) {
+bool CMessageBus::send(long to, std::string message) {
   auto it = sm_router.find(to);
   if (it == sm_router.end()) return false;
-  it->second->receive(m_id, message);
+  // The parameter is the one copy of the message a delivery makes; the receiver takes it over.
+  it->second->receive(m_id, std::move(message));
   return true;
 }
 
-void CMessageBus::receive(long sender, const std::string& message) {
-  putline(std::cout, {"Device id = ", CDecimal(m_id).view(), ", sender = ", CDecimal(sender).view(),
-                      ", received = ", message});
+void CMessageBus::receive(long sender, std::string message) {
+  ccsim::putline(std::cout, {"Device id = ", CDecimal(m_id).view(),
+                             ", sender = ", CDecimal(sender).view(), ", received = ", message});
 }
 
 void CMessageBus::printrouter() {
   for (const auto& [id, device] : sm_router) std::cout << id << '\t' << device << std::endl;
-}
-
-CDecimal::CDecimal(long n) {
-  m_size = static_cast<std::size_t>(std::to_chars(m_text, m_text + sizeof m_text, n).ptr - m_text);
 }

@@ -1,6 +1,13 @@
 #include "oper.h"
 
 #include <iostream>
+#include <new>
+#include <string_view>
+
+#include "output.h"
+#include "words.h"
+
+using ccsim::putline;
 
 COperMaint::COperMaint(std::istream& in, std::ostream& out)
     : m_scid(0), m_dbid(0), m_in(in), m_out(out), m_exit(false) {
@@ -24,12 +31,19 @@ void COperMaint::doit() {
   // One buffer for every line: once it has grown to the longest line, reading allocates nothing.
   std::string line;
   while (!m_exit && std::getline(m_in, line, '\n')) {
-    if (parse(line)) execute();
+    try {
+      if (parse(line)) execute();
+    } catch (const std::bad_alloc&) {
+      // Keeping or sending the line needs a copy of it, which did not fit: the line cannot be
+      // run, and neither can the rest of the input.
+      m_in.setstate(std::ios::badbit);
+      return;
+    }
   }
 }
 
 bool COperMaint::parse(const std::string& line) {
-  const std::string_view word = firstword(line);
+  const std::string_view word = ccsim::firstword(line);
   if (word.empty()) return false;
   m_cmdline.assign(line);
   m_cmd = m_cmdtab.find(word);
@@ -64,8 +78,9 @@ void COperMaint::execute() {
   }
 }
 
-void COperMaint::receive(long sender, const std::string& message) {
-  putline(m_out, {"OperMaint output from ", CDecimal(sender).view(), ", message: ", message});
+void COperMaint::receive(long sender, std::string message) {
+  putline(m_out,
+          {"OperMaint output from ", ccsim::CDecimal(sender).view(), ", message: ", message});
 }
 
 void COperMaint::uexit() {

@@ -4,11 +4,11 @@
 #ifndef CCSIM_OPER_H_
 #define CCSIM_OPER_H_
 
+#include <functional>
 #include <istream>
 #include <map>
 #include <ostream>
 #include <string>
-#include <string_view>
 
 #include "mesbus.h"
 
@@ -22,7 +22,8 @@ class COperMaint : private CMessageBus {
   void assign(long scid, long dbid);
   // Fills the command table.
   void init();
-  // The read loop: runs each line of the input until EXIT or end of input.
+  // The read loop: runs each line of the input until EXIT or end of input. A line that does not
+  // fit in the memory available ends the loop, as a failed read does, with the input stream bad.
   void doit();
   // Whether line is a command; a line that has a word is kept as the current command line, and
   // one whose first word is no keyword is reported on standard error.
@@ -31,25 +32,14 @@ class COperMaint : private CMessageBus {
   // line with a word was no command, or no line has been parsed.
   void execute();
   // Prints a reply from device sender on the output stream.
-  void receive(long sender, const std::string& message) override;
+  void receive(long sender, std::string message) override;
   // Stops the read loop and says so on standard output.
   void uexit();
 
  private:
-  // Orders keywords byte by byte, as std::string does, and compares a keyword with any word
-  // without building a string from it, so a lookup in the table copies and calls nothing.
-  struct CKeyOrder {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const {
-      const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-      for (std::size_t i = 0; i < n; ++i) {
-        if (a[i] != b[i])
-          return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
-      }
-      return a.size() < b.size();
-    }
-  };
-  using CCmdTab = std::map<std::string, int, CKeyOrder>;
+  // Looked up with a std::string_view of the word, in the byte order of std::string, so a lookup
+  // copies nothing.
+  using CCmdTab = std::map<std::string, int, std::less<>>;
 
   long m_scid;
   long m_dbid;

@@ -1,8 +1,14 @@
 #include "sc.h"
 
 #include <charconv>
+#include <string_view>
+
+#include "words.h"
 
 namespace {
+
+using ccsim::firstword;
+using ccsim::iswhite;
 
 // Skips white space at the front of text.
 std::string_view skipwhite(std::string_view text) {

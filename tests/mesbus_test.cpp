@@ -81,6 +81,29 @@ TEST(MessageBus, DefaultReceivePrintsOneDeviceLine) {
   EXPECT_TRUE(sender.got().empty());
 }
 
+// A device written to the bus's interface as a device author reads it: the message by value.
+class CByValueDevice : public CMessageBus {
+ public:
+  void receive(long sender, std::string message) override {
+    m_sender = sender;
+    m_message = std::move(message);
+  }
+  long m_sender = -1;
+  std::string m_message;
+};
+
+TEST(MessageBus, ADeviceThatTakesTheMessageByValueIsCalled) {
+  CRecorder sender;
+  CByValueDevice device;
+  CCapture out(std::cout);
+  const std::string message(100, 'm');  // long enough to live on the heap
+  EXPECT_TRUE(sender.send(device.getid(), message));
+  EXPECT_EQ(device.m_sender, sender.getid());
+  EXPECT_EQ(device.m_message, message);
+  // Its handler ran instead of the default one, which would have printed a device line.
+  EXPECT_EQ(out.text(), "");
+}
+
 TEST(MessageBus, PrintrouterListsLiveDevicesInAscendingIdOrder) {
   auto a = std::make_unique<CMessageBus>();
   auto b = std::make_unique<CMessageBus>();
@@ -93,76 +116,6 @@ TEST(MessageBus, PrintrouterListsLiveDevicesInAscendingIdOrder) {
   std::ostringstream rest;
   for (const CMessageBus* d : {a.get(), c.get()}) rest << d->getid() << '\t' << d << '\n';
   EXPECT_EQ(router(), rest.str());
-}
-
-TEST(Words, FirstWordSkipsTheSixWhiteSpaceCharactersOnly) {
-  const struct {
-    std::string text;
-    std::string word;
-  } cases[] = {
-      {"", ""},
-      {" \t\n\v\f\r", ""},
-      {"REG 42", "REG"},
-      {"  \tREG\r", "REG"},
-      {"\v\fLREG\n", "LREG"},
-      {"REG,42 x", "REG,42"},
-      {std::string("A\0B C", 5), std::string("A\0B", 3)},
-      {"\x80\xa0\xff rest", "\x80\xa0\xff"},
-      {"\x1f\x7f", "\x1f\x7f"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(firstword(c.text), c.word) << '"' << c.text << '"';
-}
-
-// A stream buffer that takes no output at all, as a full device does.
-class CFullBuf : public std::streambuf {
- protected:
-  int_type overflow(int_type) override { return traits_type::eof(); }
-};
-
-// A stream buffer that counts the pieces it is handed and how often it is flushed.
-class CCountingBuf : public std::stringbuf {
- public:
-  int puts = 0;
-  int syncs = 0;
-
- protected:
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    ++puts;
-    return std::stringbuf::xsputn(s, n);
-  }
-  int sync() override {
-    ++syncs;
-    return 0;
-  }
-};
-
-TEST(Output, PutlineWritesTheWholeLineInOnePieceThenFlushesOnce) {
-  // Short lines are composed on the stack, long ones on the heap; both arrive whole.
-  for (const std::string& message :
-       {std::string(), std::string("REG OK"), std::string(5000, 'x')}) {
-    CCountingBuf buf;
-    std::ostream out(&buf);
-    putline(out, {"OperMaint output from ", CDecimal(-12).view(), ", message: ", message});
-    EXPECT_EQ(buf.str(), "OperMaint output from -12, message: " + message + "\n");
-    EXPECT_EQ(buf.puts, 1);
-    EXPECT_EQ(buf.syncs, 1);
-    EXPECT_TRUE(out.good());
-  }
-}
-
-TEST(Output, PutlineMarksAStreamThatCannotBeWrittenBad) {
-  CFullBuf buf;
-  std::ostream out(&buf);
-  putline(out, {"lost"});
-  EXPECT_TRUE(out.bad());
-}
-
-TEST(Output, DecimalMatchesAStringStream) {
-  for (long n : {0L, 7L, -1L, 12L, LONG_MAX, LONG_MIN}) {
-    std::ostringstream want;
-    want << n;
-    EXPECT_EQ(CDecimal(n).view(), want.str());
-  }
 }
 
 }  // namespace

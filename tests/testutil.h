@@ -16,8 +16,8 @@ class CRecorder : public CMessageBus {
  public:
   explicit CRecorder(std::string reply = "") : m_reply(std::move(reply)) {}
 
-  void receive(long sender, const std::string& message) override {
-    m_got.emplace_back(sender, message);
+  void receive(long sender, std::string message) override {
+    m_got.emplace_back(sender, std::move(message));
     if (!m_reply.empty()) send(sender, m_reply);
   }
 

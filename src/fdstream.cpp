@@ -1,0 +1,115 @@
+#include "fdstream.h"
+
+#include <poll.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+
+namespace ccsim {
+
+namespace {
+
+// Thrown by a failed read into the stream that called underflow; the stream catches it and sets
+// badbit, which is how a stream buffer reports an error rather than an end.
+struct CReadFailure {};
+
+// Whether a call that failed with errno err should simply be made again, after waiting, for a
+// non-blocking descriptor, until fd is ready for events.
+bool retry(int err, int fd, short events) {
+  if (err == EINTR) return true;
+  if (err != EAGAIN && err != EWOULDBLOCK) return false;
+  pollfd p{fd, events, 0};
+  int ready;
+  do {
+    ready = ::poll(&p, 1, -1);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
+}  // namespace
+
+CReadBuf::CReadBuf(int fd) : m_fd(fd) {}
+
+CReadBuf::int_type CReadBuf::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  if (m_error != 0) return traits_type::eof();
+  for (;;) {
+    const ssize_t got = ::read(m_fd, m_buf, sizeof m_buf);
+    if (got > 0) {
+      setg(m_buf, m_buf, m_buf + got);
+      return traits_type::to_int_type(*gptr());
+    }
+    if (got == 0) return traits_type::eof();
+    const int err = errno;
+    if (!retry(err, m_fd, POLLIN)) {
+      m_error = err;
+      throw CReadFailure();
+    }
+  }
+}
+
+CWriteBuf::CWriteBuf(int fd) : m_fd(fd) {}
+
+std::streamsize CWriteBuf::xsputn(const char* s, std::streamsize n) {
+  std::streamsize done = 0;
+  while (done < n) {
+    const ssize_t put = ::write(m_fd, s + done, static_cast<std::size_t>(n - done));
+    if (put > 0) {
+      done += put;
+    } else if (put == 0 || !retry(errno, m_fd, POLLOUT)) {
+      break;
+    }
+  }
+  return done;
+}
+
+CWriteBuf::int_type CWriteBuf::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  const char byte = traits_type::to_char_type(c);
+  return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+}
+
+bool CWriteBuf::putline(std::initializer_list<std::string_view> pieces) {
+  // The text is the pieces and then the newline; next is the index of the first piece that is
+  // not yet written in full, skip the part of it that is.
+  const std::size_t count = pieces.size() + 1;
+  const auto piece = [&](std::size_t i) {
+    return i < pieces.size() ? pieces.begin()[i] : std::string_view("\n", 1);
+  };
+  std::size_t next = 0;
+  std::size_t skip = 0;
+  while (next < count) {
+    iovec iov[8];
+    int n = 0;
+    for (std::size_t i = next; i < count && n < 8; ++i) {
+      const std::string_view text = piece(i).substr(i == next ? skip : 0);
+      if (!text.empty()) iov[n++] = {const_cast<char*>(text.data()), text.size()};
+    }
+    if (n == 0) break;
+    ssize_t put = ::writev(m_fd, iov, n);
+    if (put <= 0) {
+      if (put == 0 || !retry(errno, m_fd, POLLOUT)) return false;
+      continue;
+    }
+    for (auto left = static_cast<std::size_t>(put); next < count;) {
+      const std::size_t rest = piece(next).size() - skip;
+      if (left < rest) {
+        skip += left;
+        break;
+      }
+      left -= rest;
+      ++next;
+      skip = 0;
+    }
+  }
+  return true;
+}
+
+CRedirect::CRedirect(std::ios& stream, std::streambuf* buf)
+    : m_stream(stream), m_saved(stream.rdbuf(buf)) {}
+
+CRedirect::~CRedirect() { m_stream.rdbuf(m_saved); }
+
+}  // namespace ccsim

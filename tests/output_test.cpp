@@ -1,0 +1,84 @@
+#include "output.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using ccsim::CDecimal;
+using ccsim::putline;
+
+// A stream buffer that takes no output at all, as a full device does.
+class CFullBuf : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+};
+
+// A stream buffer that counts the pieces it is handed and how often it is flushed.
+class CCountingBuf : public std::stringbuf {
+ public:
+  int puts = 0;
+  int syncs = 0;
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    ++puts;
+    return std::stringbuf::xsputn(s, n);
+  }
+  int sync() override {
+    ++syncs;
+    return 0;
+  }
+};
+
+TEST(Output, PutlineWritesAShortLineInOnePieceThenFlushesOnce) {
+  for (const std::string& message : {std::string(), std::string("REG OK"), std::string(200, 'x')}) {
+    CCountingBuf buf;
+    std::ostream out(&buf);
+    putline(out, {"OperMaint output from ", CDecimal(-12).view(), ", message: ", message});
+    EXPECT_EQ(buf.str(), "OperMaint output from -12, message: " + message + "\n");
+    EXPECT_EQ(buf.puts, 1);
+    EXPECT_EQ(buf.syncs, 1);
+    EXPECT_TRUE(out.good());
+  }
+}
+
+TEST(Output, PutlineWritesALongLineWholeThenFlushesOnce) {
+  // Just past the composed size, and far past it.
+  for (std::size_t size : {256u, 5000u}) {
+    const std::string message(size, 'x');
+    CCountingBuf buf;
+    std::ostream out(&buf);
+    putline(out, {"", message, "", "!"});
+    EXPECT_EQ(buf.str(), message + "!\n");
+    EXPECT_EQ(buf.syncs, 1);
+    EXPECT_TRUE(out.good());
+  }
+}
+
+TEST(Output, PutlineMarksAStreamThatCannotBeWrittenBadAndThenLeavesItAlone) {
+  for (std::size_t size : {4u, 5000u}) {
+    CFullBuf buf;
+    std::ostream out(&buf);
+    putline(out, {std::string(size, 'x')});
+    EXPECT_TRUE(out.bad());
+  }
+  CCountingBuf buf;
+  std::ostream out(&buf);
+  out.setstate(std::ios::failbit);
+  putline(out, {"lost"});
+  EXPECT_EQ(buf.puts + buf.syncs, 0);
+}
+
+TEST(Output, DecimalMatchesAStringStream) {
+  for (long n : {0L, 7L, -1L, 12L, LONG_MAX, LONG_MIN}) {
+    std::ostringstream want;
+    want << n;
+    EXPECT_EQ(CDecimal(n).view(), want.str());
+  }
+}
+
+}  // namespace
