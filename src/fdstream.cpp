@@ -71,19 +71,17 @@ CWriteBuf::int_type CWriteBuf::overflow(int_type c) {
   return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
 }
 
-bool CWriteBuf::putline(std::initializer_list<std::string_view> pieces) {
+bool CWriteBuf::putline(const std::string_view* pieces, std::size_t count) {
   // The text is the pieces and then the newline; next is the index of the first piece that is
   // not yet written in full, skip the part of it that is.
-  const std::size_t count = pieces.size() + 1;
-  const auto piece = [&](std::size_t i) {
-    return i < pieces.size() ? pieces.begin()[i] : std::string_view("\n", 1);
-  };
+  const std::size_t total = count + 1;
+  const auto piece = [&](std::size_t i) { return i < count ? pieces[i] : std::string_view("\n"); };
   std::size_t next = 0;
   std::size_t skip = 0;
-  while (next < count) {
+  while (next < total) {
     iovec iov[8];
     int n = 0;
-    for (std::size_t i = next; i < count && n < 8; ++i) {
+    for (std::size_t i = next; i < total && n < 8; ++i) {
       const std::string_view text = piece(i).substr(i == next ? skip : 0);
       if (!text.empty()) iov[n++] = {const_cast<char*>(text.data()), text.size()};
     }
@@ -93,7 +91,7 @@ bool CWriteBuf::putline(std::initializer_list<std::string_view> pieces) {
       if (put == 0 || !retry(errno, m_fd, POLLOUT)) return false;
       continue;
     }
-    for (auto left = static_cast<std::size_t>(put); next < count;) {
+    for (auto left = static_cast<std::size_t>(put); next < total;) {
       const std::size_t rest = piece(next).size() - skip;
       if (left < rest) {
         skip += left;

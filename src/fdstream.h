@@ -4,7 +4,7 @@
 #ifndef CCSIM_FDSTREAM_H_
 #define CCSIM_FDSTREAM_H_
 
-#include <initializer_list>
+#include <cstddef>
 #include <ios>
 #include <streambuf>
 #include <string_view>
@@ -41,9 +41,9 @@ class CWriteBuf : public std::streambuf {
   CWriteBuf(const CWriteBuf&) = delete;
   CWriteBuf& operator=(const CWriteBuf&) = delete;
 
-  // Writes the pieces and a newline with one writev(2), and more only where the descriptor took
+  // Writes count pieces and a newline with one writev(2), and more only where the descriptor took
   // part of them. Returns whether all of it was written.
-  bool putline(std::initializer_list<std::string_view> pieces);
+  bool putline(const std::string_view* pieces, std::size_t count);
 
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override;

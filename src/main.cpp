@@ -35,12 +35,12 @@ bool runconsole(std::istream& in, const CSessionCon& sc, const CDataBase& db) {
   return !in.bad();
 }
 
-void reportopen(const char* path) { putline(std::cerr, {"Can't open file ", path, " for read"}); }
+void reportopen(const char* path) { putline(std::cerr, "Can't open file ", path, " for read"); }
 
 // Says on standard error that the input called name was cut short, and why.
 void reportcut(const char* name, const CReadBuf& buf) {
   const int reason = buf.error() != 0 ? buf.error() : ENOMEM;
-  putline(std::cerr, {"ccsim: ", name, " could not be read: ", std::strerror(reason)});
+  putline(std::cerr, "ccsim: ", name, " could not be read: ", std::strerror(reason));
 }
 
 // Runs the consoles the arguments ask for; returns how many inputs could not be read in full.
@@ -96,11 +96,11 @@ int main(int argc, char* argv[]) {
     failed = runall(argc, argv, in);
   } catch (const std::bad_alloc&) {
     // Only building the two devices can get here; every input catches its own failures.
-    putline(std::cerr, {"ccsim: ", std::strerror(ENOMEM)});
+    putline(std::cerr, "ccsim: ", std::strerror(ENOMEM));
     failed = 1;
   }
   if (!std::cout) {
-    putline(std::cerr, {"ccsim: standard output could not be written: output was lost"});
+    putline(std::cerr, "ccsim: standard output could not be written: output was lost");
     return failed > 0 ? std::min(failed, 255) : 1;
   }
   return std::min(failed, 255);

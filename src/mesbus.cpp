@@ -27,8 +27,8 @@ bool CMessageBus::send(long to, std::string message) {
 }
 
 void CMessageBus::receive(long sender, std::string message) {
-  ccsim::putline(std::cout, {"Device id = ", CDecimal(m_id).view(),
-                             ", sender = ", CDecimal(sender).view(), ", received = ", message});
+  ccsim::putline(std::cout, "Device id = ", CDecimal(m_id).view(),
+                 ", sender = ", CDecimal(sender).view(), ", received = ", message);
 }
 
 void CMessageBus::printrouter() {

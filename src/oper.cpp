@@ -48,7 +48,7 @@ bool COperMaint::parse(const std::string& line) {
   m_cmdline.assign(line);
   m_cmd = m_cmdtab.find(word);
   if (m_cmd == m_cmdtab.end()) {
-    putline(std::cerr, {word, ": command not found"});
+    putline(std::cerr, word, ": command not found");
     return false;
   }
   return true;
@@ -72,18 +72,17 @@ void COperMaint::execute() {
       uexit();
       break;
     default:
-      putline(std::cerr, {"execute error"});
+      putline(std::cerr, "execute error");
       uexit();
       break;
   }
 }
 
 void COperMaint::receive(long sender, std::string message) {
-  putline(m_out,
-          {"OperMaint output from ", ccsim::CDecimal(sender).view(), ", message: ", message});
+  putline(m_out, "OperMaint output from ", ccsim::CDecimal(sender).view(), ", message: ", message);
 }
 
 void COperMaint::uexit() {
   m_exit = true;
-  putline(std::cout, {"Exiting on user request"});
+  putline(std::cout, "Exiting on user request");
 }

@@ -4,18 +4,53 @@
 #ifndef CCSIM_OUTPUT_H_
 #define CCSIM_OUTPUT_H_
 
+#include <algorithm>
 #include <cstddef>
-#include <initializer_list>
 #include <ostream>
 #include <string_view>
 
 namespace ccsim {
 
-// Writes one line, made of pieces and a newline, to out and flushes it. On a descriptor stream
-// buffer the line is one write(2), or one writev(2) of the pieces when it is long, so lines of
-// several streams that share one file never interleave; no copy of a long line is made. A stream
-// that is not good is left alone; a failed write sets badbit on it. Never throws.
-void putline(std::ostream& out, std::initializer_list<std::string_view> pieces);
+// Writes one line, made of pieces (anything a std::string_view can be made of) and a newline, to
+// out and flushes it. On a descriptor stream buffer the line is one write(2), or one writev(2) of
+// the pieces when it is long, so lines of several streams that share one file never interleave;
+// no copy of a long line is made. A stream that is not good is left alone; a failed write sets
+// badbit on it. Never throws.
+template <typename... Pieces>
+void putline(std::ostream& out, const Pieces&... pieces);
+
+// Writes a line too long to be composed on the stack; returns whether all of it was written.
+bool putlongline(std::streambuf* buf, const std::string_view* pieces, std::size_t count);
+
+template <typename... Pieces>
+void putline(std::ostream& out, const Pieces&... pieces) {
+  if (!out.good()) return;
+  if (std::ostream* tied = out.tie()) tied->flush();
+  const std::size_t size = (std::string_view(pieces).size() + ... + 1);
+  std::streambuf* buf = out.rdbuf();
+  bool ok;
+  try {
+    char line[256];
+    if (size <= sizeof line) {
+      // Common lines are composed on the stack, each literal piece copied as such, and handed
+      // over in one piece.
+      char* end = line;
+      ((end = std::copy_n(std::string_view(pieces).data(), std::string_view(pieces).size(), end)),
+       ...);
+      *end = '\n';
+      const auto n = static_cast<std::streamsize>(size);
+      ok = buf->sputn(line, n) == n;
+    } else {
+      const std::string_view views[sizeof...(pieces) + 1] = {std::string_view(pieces)...};
+      ok = putlongline(buf, views, sizeof...(pieces));
+    }
+    ok = buf->pubsync() == 0 && ok;
+  } catch (...) {
+    // A stream buffer that cannot grow (a string buffer out of memory) loses the line.
+    ok = false;
+  }
+  if (!ok) out.setstate(std::ios::badbit);
+}
 
 // Decimal text of n, as a standard stream writes a long, held in a small buffer that lives as
 // long as this object.

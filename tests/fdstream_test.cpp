@@ -31,19 +31,19 @@ std::string drain(int fd) {
 
 TEST(WriteBuf, PutlineWritesEveryPieceAndANewline) {
   const std::string big(20000, 'b');
-  const std::vector<std::string> twelve = {"0", "1", "", "3", "4", "5", "", "7", "8", "9", "", "b"};
+  const std::string_view some[] = {"a", "", big, "z"};
+  // More pieces than one system call is given at a time, some of them empty.
+  const std::string_view twelve[] = {"0", "1", "", "3", "4", "5", "", "7", "8", "9", "", "b"};
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   {
     CWriteBuf buf(fds[1]);
-    EXPECT_TRUE(buf.putline({}));
-    EXPECT_TRUE(buf.putline({"a", "", big, "z"}));
-    // More pieces than one system call is given at a time.
-    EXPECT_TRUE(buf.putline({twelve[0], twelve[1], twelve[2], twelve[3], twelve[4], twelve[5],
-                             twelve[6], twelve[7], twelve[8], twelve[9], twelve[10], twelve[11]}));
+    EXPECT_TRUE(buf.putline(nullptr, 0));
+    EXPECT_TRUE(buf.putline(some, std::size(some)));
+    EXPECT_TRUE(buf.putline(twelve, std::size(twelve)));
     // Through a stream, a line too long to be composed first arrives whole as well.
     std::ostream out(&buf);
-    ccsim::putline(out, {"Device id = 1, received = ", big});
+    ccsim::putline(out, "Device id = 1, received = ", big);
     out << "plain " << 42 << std::endl;
     EXPECT_TRUE(out.good());
   }
@@ -56,10 +56,12 @@ TEST(WriteBuf, AFailedWriteIsReported) {
   const int fd = open("/dev/null", O_RDONLY);
   ASSERT_GE(fd, 0);
   CWriteBuf buf(fd);
-  EXPECT_FALSE(buf.putline({std::string(1000, 'x')}));
+  const std::string text(1000, 'x');
+  const std::string_view line[] = {text};
+  EXPECT_FALSE(buf.putline(line, 1));
   for (std::size_t size : {10u, 1000u}) {
     std::ostream out(&buf);
-    ccsim::putline(out, {std::string(size, 'x')});
+    ccsim::putline(out, std::string(size, 'x'));
     EXPECT_TRUE(out.bad()) << size;
   }
   close(fd);

@@ -38,7 +38,7 @@ TEST(Output, PutlineWritesAShortLineInOnePieceThenFlushesOnce) {
   for (const std::string& message : {std::string(), std::string("REG OK"), std::string(200, 'x')}) {
     CCountingBuf buf;
     std::ostream out(&buf);
-    putline(out, {"OperMaint output from ", CDecimal(-12).view(), ", message: ", message});
+    putline(out, "OperMaint output from ", CDecimal(-12).view(), ", message: ", message);
     EXPECT_EQ(buf.str(), "OperMaint output from -12, message: " + message + "\n");
     EXPECT_EQ(buf.puts, 1);
     EXPECT_EQ(buf.syncs, 1);
@@ -52,7 +52,7 @@ TEST(Output, PutlineWritesALongLineWholeThenFlushesOnce) {
     const std::string message(size, 'x');
     CCountingBuf buf;
     std::ostream out(&buf);
-    putline(out, {"", message, "", "!"});
+    putline(out, "", message, "", "!");
     EXPECT_EQ(buf.str(), message + "!\n");
     EXPECT_EQ(buf.syncs, 1);
     EXPECT_TRUE(out.good());
@@ -63,13 +63,13 @@ TEST(Output, PutlineMarksAStreamThatCannotBeWrittenBadAndThenLeavesItAlone) {
   for (std::size_t size : {4u, 5000u}) {
     CFullBuf buf;
     std::ostream out(&buf);
-    putline(out, {std::string(size, 'x')});
+    putline(out, std::string(size, 'x'));
     EXPECT_TRUE(out.bad());
   }
   CCountingBuf buf;
   std::ostream out(&buf);
   out.setstate(std::ios::failbit);
-  putline(out, {"lost"});
+  putline(out, "lost");
   EXPECT_EQ(buf.puts + buf.syncs, 0);
 }
 
