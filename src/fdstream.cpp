@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
+#include <ostream>
+#include <typeinfo>
 
 namespace ccsim {
 
@@ -48,6 +51,51 @@ CReadBuf::int_type CReadBuf::underflow() {
       throw CReadFailure();
     }
   }
+}
+
+bool CReadBuf::readline(std::string& line) {
+  line.clear();
+  for (;;) {
+    if (gptr() == egptr() && traits_type::eq_int_type(underflow(), traits_type::eof())) {
+      return false;
+    }
+    char* const begin = gptr();
+    const auto size = static_cast<std::size_t>(egptr() - begin);
+    char* const newline = static_cast<char*>(std::memchr(begin, '\n', size));
+    if (newline != nullptr) {
+      line.append(begin, static_cast<std::size_t>(newline - begin));
+      setg(eback(), newline + 1, egptr());
+      return true;
+    }
+    line.append(begin, size);
+    setg(eback(), egptr(), egptr());
+  }
+}
+
+bool readline(std::istream& in, std::string& line) {
+  // An exact type test costs a comparison; a dynamic_cast would cost more than the line.
+  std::streambuf* const any = in.rdbuf();
+  if (any == nullptr || typeid(*any) != typeid(CReadBuf)) {
+    return static_cast<bool>(std::getline(in, line));
+  }
+  auto* const buf = static_cast<CReadBuf*>(any);
+  // What std::getline's sentry does: a stream that is not good reads nothing, and one tied to an
+  // output stream flushes it first.
+  if (!in.good()) {
+    in.setstate(std::ios::failbit);
+    return false;
+  }
+  if (std::ostream* tied = in.tie()) tied->flush();
+  std::ios::iostate state = std::ios::goodbit;
+  try {
+    if (!buf->readline(line))
+      state = line.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit;
+  } catch (...) {
+    // A failed read, or no memory for the line: the stream goes bad, as std::getline's does.
+    state = std::ios::badbit;
+  }
+  if (state != std::ios::goodbit) in.setstate(state);
+  return (state & (std::ios::failbit | std::ios::badbit)) == 0;
 }
 
 CWriteBuf::CWriteBuf(int fd) : m_fd(fd) {}

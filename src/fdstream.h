@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <ios>
+#include <istream>
 #include <streambuf>
+#include <string>
 #include <string_view>
 
 namespace ccsim {
@@ -15,7 +17,7 @@ namespace ccsim {
 // has nothing to give. A read that fails makes the std::istream reading through this buffer go
 // bad, so that a line cut short by the failure is never taken for a whole line; error() then
 // says why. End of input is an end like any other.
-class CReadBuf : public std::streambuf {
+class CReadBuf final : public std::streambuf {
  public:
   explicit CReadBuf(int fd);
   CReadBuf(const CReadBuf&) = delete;
@@ -23,6 +25,11 @@ class CReadBuf : public std::streambuf {
 
   // The errno of the read that failed, or 0 while none has.
   int error() const { return m_error; }
+
+  // Replaces line with the input up to the next newline, which is consumed. Returns false when
+  // the input ends before a newline; line then holds what came before the end. A failed read
+  // throws, as underflow does.
+  bool readline(std::string& line);
 
  protected:
   int_type underflow() override;
@@ -35,7 +42,7 @@ class CReadBuf : public std::streambuf {
 
 // Hands everything it is given straight to a file descriptor, unbuffered, waiting while a
 // non-blocking descriptor cannot take more. A write that fails loses the rest of the text.
-class CWriteBuf : public std::streambuf {
+class CWriteBuf final : public std::streambuf {
  public:
   explicit CWriteBuf(int fd);
   CWriteBuf(const CWriteBuf&) = delete;
@@ -52,6 +59,11 @@ class CWriteBuf : public std::streambuf {
  private:
   int m_fd;
 };
+
+// Reads the next line of in, up to and without its newline, and sets the state of in exactly as
+// std::getline(in, line) does; straight from the buffer, and so several times faster, when in
+// reads through a CReadBuf. Returns whether a line was read.
+bool readline(std::istream& in, std::string& line);
 
 // Gives a standard stream a stream buffer for as long as this object lives.
 class CRedirect {

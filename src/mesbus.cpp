@@ -18,14 +18,6 @@ long CMessageBus::getid() const { return m_id; }
 
 std::string CMessageBus::getsid() const { return std::string(CDecimal(m_id).view()); }
 
-bool CMessageBus::send(long to, std::string message) {
-  auto it = sm_router.find(to);
-  if (it == sm_router.end()) return false;
-  // The parameter is the one copy of the message a delivery makes; the receiver takes it over.
-  it->second->receive(m_id, std::move(message));
-  return true;
-}
-
 void CMessageBus::receive(long sender, std::string message) {
   ccsim::putline(std::cout, "Device id = ", CDecimal(m_id).view(),
                  ", sender = ", CDecimal(sender).view(), ", received = ", message);

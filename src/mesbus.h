@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 class CMessageBus {
  public:
@@ -38,5 +39,12 @@ class CMessageBus {
   static long sm_busid;
   static std::map<long, CMessageBus*> sm_router;
 };
+
+inline bool CMessageBus::send(long to, std::string message) {
+  auto it = sm_router.find(to);
+  if (it == sm_router.end()) return false;
+  it->second->receive(m_id, std::move(message));
+  return true;
+}
 
 #endif  // CCSIM_MESBUS_H_

@@ -4,6 +4,7 @@
 #include <new>
 #include <string_view>
 
+#include "fdstream.h"
 #include "output.h"
 #include "words.h"
 
@@ -30,7 +31,7 @@ void COperMaint::init() {
 void COperMaint::doit() {
   // One buffer for every line: once it has grown to the longest line, reading allocates nothing.
   std::string line;
-  while (!m_exit && std::getline(m_in, line, '\n')) {
+  while (!m_exit && ccsim::readline(m_in, line)) {
     try {
       if (parse(line)) execute();
     } catch (const std::bad_alloc&) {

@@ -67,9 +67,82 @@ TEST(WriteBuf, AFailedWriteIsReported) {
   close(fd);
 }
 
+// A temporary file holding text, open for reading from its start; closed when it goes.
+class CTempFile {
+ public:
+  explicit CTempFile(const std::string& text) : m_file(std::tmpfile()) {
+    EXPECT_NE(m_file, nullptr);
+    EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), m_file), text.size());
+    std::fflush(m_file);
+    EXPECT_EQ(lseek(fd(), 0, SEEK_SET), 0);
+  }
+  ~CTempFile() { std::fclose(m_file); }
+  CTempFile(const CTempFile&) = delete;
+  CTempFile& operator=(const CTempFile&) = delete;
+  int fd() const { return fileno(m_file); }
+
+ private:
+  std::FILE* m_file;
+};
+
+// The lines a reader takes from a stream, and the stream's state after the last one.
+struct CReading {
+  std::vector<std::string> lines;
+  std::ios::iostate state;
+  bool operator==(const CReading& o) const { return lines == o.lines && state == o.state; }
+};
+
+template <typename Reader>
+CReading readall(std::istream& in, Reader read) {
+  CReading r;
+  std::string line;
+  while (read(in, line)) r.lines.push_back(line);
+  r.state = in.rdstate();
+  return r;
+}
+
+TEST(ReadLine, ReadsAsStdGetlineDoes) {
+  const std::string inputs[] = {
+      "",
+      "\n",
+      "a",
+      "a\n",
+      "a\nb",
+      "\n\n\n",
+      "x\r\n\ry",
+      "  REG 1 ",
+      "\nlast\n\n",
+      std::string("\0\n\0", 3),
+      std::string(70000, 'L') + "\nend",
+  };
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input.substr(0, 20));
+    std::istringstream reference(input);
+    const CReading want = readall(reference, [](std::istream& in, std::string& line) {
+      return static_cast<bool>(std::getline(in, line));
+    });
+    CTempFile file(input);
+    CReadBuf buf(file.fd());
+    std::istream in(&buf);
+    EXPECT_EQ(readall(in, ccsim::readline), want);
+    // Any other stream buffer is read by std::getline itself.
+    std::istringstream other(input);
+    EXPECT_EQ(readall(other, ccsim::readline), want);
+  }
+}
+
+TEST(ReadLine, AStreamThatIsNotGoodReadsNothing) {
+  CTempFile file("REG 1\n");
+  CReadBuf buf(file.fd());
+  std::istream in(&buf);
+  in.setstate(std::ios::eofbit);
+  std::string line = "kept";
+  EXPECT_FALSE(ccsim::readline(in, line));
+  EXPECT_EQ(line, "kept");
+  EXPECT_TRUE(in.fail());
+}
+
 TEST(ReadBuf, ReadsLinesAcrossItsBufferAndALastLineWithoutNewline) {
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
   std::vector<std::string> lines;
   std::string text;
   for (int i = 0; i < 20000; ++i) {
@@ -78,19 +151,11 @@ TEST(ReadBuf, ReadsLinesAcrossItsBufferAndALastLineWithoutNewline) {
   }
   lines.push_back(std::string(100000, 'L'));  // longer than the buffer, and unterminated
   text += lines.back();
-  ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
-  std::fflush(file);
-  ASSERT_EQ(lseek(fileno(file), 0, SEEK_SET), 0);
-
-  CReadBuf buf(fileno(file));
+  CTempFile file(text);
+  CReadBuf buf(file.fd());
   std::istream in(&buf);
-  std::vector<std::string> got;
-  std::string line;
-  while (std::getline(in, line)) got.push_back(line);
-  EXPECT_EQ(got, lines);
-  EXPECT_FALSE(in.bad());
+  EXPECT_EQ(readall(in, ccsim::readline), (CReading{lines, std::ios::eofbit | std::ios::failbit}));
   EXPECT_EQ(buf.error(), 0);
-  std::fclose(file);
 }
 
 TEST(ReadBuf, AFailedReadMakesTheStreamBadAndKeepsTheReason) {
@@ -101,7 +166,7 @@ TEST(ReadBuf, AFailedReadMakesTheStreamBadAndKeepsTheReason) {
     CReadBuf buf(c.fd);
     std::istream in(&buf);
     std::string line;
-    EXPECT_FALSE(std::getline(in, line));
+    EXPECT_FALSE(ccsim::readline(in, line));
     EXPECT_TRUE(in.bad());
     EXPECT_EQ(buf.error(), c.error);
     // Once failed it stays at its end and reads no more.
