@@ -37,10 +37,13 @@ bool runconsole(std::istream& in, const CSessionCon& sc, const CDataBase& db) {
 
 void reportopen(const char* path) { putline(std::cerr, "Can't open file ", path, " for read"); }
 
-// Says on standard error that the input called name was cut short, and why.
+// Says on standard error why the input called name could not be run to its end.
 void reportcut(const char* name, const CReadBuf& buf) {
-  const int reason = buf.error() != 0 ? buf.error() : ENOMEM;
-  putline(std::cerr, "ccsim: ", name, " could not be read: ", std::strerror(reason));
+  if (buf.error() != 0) {
+    putline(std::cerr, "ccsim: ", name, " could not be read: ", std::strerror(buf.error()));
+  } else {
+    putline(std::cerr, "ccsim: ", name, ": a line does not fit in the memory available");
+  }
 }
 
 // Runs the consoles the arguments ask for; returns how many inputs could not be read in full.
@@ -96,7 +99,7 @@ int main(int argc, char* argv[]) {
     failed = runall(argc, argv, in);
   } catch (const std::bad_alloc&) {
     // Only building the two devices can get here; every input catches its own failures.
-    putline(std::cerr, "ccsim: ", std::strerror(ENOMEM));
+    putline(std::cerr, "ccsim: out of memory");
     failed = 1;
   }
   if (!std::cout) {

@@ -79,6 +79,21 @@ TEST(Console, RoutesEachWholeLineByItsFirstWord) {
       {"reg 42\n", {}, {}, "", "reg: command not found\n"},
       {"REGX 1\n", {}, {}, "", "REGX: command not found\n"},
       {"REG,42\n", {}, {}, "", "REG,42: command not found\n"},
+      // Compared whole, from the first byte.
+      {"SEG 1\nBALL 2\nFXIT\n",
+       {},
+       {},
+       "",
+       "SEG: command not found\nBALL: command not found\n"
+       "FXIT: command not found\n"},
+      // The bytes just outside the white space ones belong to the word.
+      {"REG\x08 1\n\x0e"
+       "CALL 2\nEXIT\x1f\n",
+       {},
+       {},
+       "",
+       "REG\x08: command not found\n\x0e"
+       "CALL: command not found\nEXIT\x1f: command not found\n"},
       {" \x80\xff\t1\n", {}, {}, "", "\x80\xff: command not found\n"},
       {std::string("R\0EG 1\n", 7), {}, {}, "", std::string("R\0EG: command not found\n", 24)},
       {"\n \t\r\n\n", {}, {}, "", ""},
