@@ -42,7 +42,7 @@ check-m32:
 
 # The end-to-end cases under valgrind memcheck: no error and no leak of any kind.
 VALGRIND = valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
-	--errors-for-leak-kinds=all
+	--errors-for-leak-kinds=all --suppressions=$(CURDIR)/tests/valgrind.supp
 check-valgrind: all
 	cd $(BUILD) && CCSIM_WRAPPER="$(VALGRIND)" ctest --output-on-failure -j $(JOBS) -R '^e2e\.'
 

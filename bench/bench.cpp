@@ -1,8 +1,9 @@
 // Throughput of ccsim against the baseline C program on generated scripts.
 //
-//   ccsim_bench BUILD_DIR [PAIRS]   runs both programs alternately, PAIRS times (default 5), on a
+//   ccsim_bench BUILD_DIR [PAIRS]   runs both programs alternately, PAIRS times (default 7), on a
 //                                   1,000,000-line and a 10,000,000-line script and prints median
-//                                   wall time, lines per second and peak resident memory
+//                                   wall time, lines per second and peak resident memory; then
+//                                   300 times each on a 3-line script, the cost of a short run
 //   ccsim_bench gen LINES           writes a script of LINES lines on standard output
 //   ccsim_bench verify BUILD_DIR    checks on a small script that both print the same bytes
 
@@ -161,6 +162,34 @@ void measure(const std::string& dir, long lines, int pairs) {
   std::fflush(stdout);
 }
 
+// A short run is mostly starting the process and loading what it needs, which is what a test
+// harness that runs ccsim once per scenario pays every time.
+void measureshort(const std::string& dir, int pairs) {
+  const std::string script = dir + "/bench-short.txt";
+  std::ofstream(script) << "REG 1\nCALL 2\nLREG\n";
+  std::vector<double> times[2], ratios;
+  long peak[2] = {0, 0};
+  const std::string programs[2] = {dir + "/ccsim", dir + "/ccsim_baseline"};
+  for (int i = 0; i < pairs; ++i) {
+    double pair[2];
+    for (int p = 0; p < 2; ++p) {
+      const Sample s = run(programs[p], script, "/dev/null", "/dev/null");
+      times[p].push_back(s.seconds);
+      peak[p] = std::max(peak[p], s.peak_kib);
+      pair[p] = s.seconds;
+    }
+    ratios.push_back(pair[0] / pair[1]);
+  }
+  std::remove(script.c_str());
+  const char* names[2] = {"ccsim", "baseline"};
+  for (int p = 0; p < 2; ++p) {
+    std::printf("%10s  %-8s  %8.3f ms a run            %6.2f MiB peak\n", "3", names[p],
+                median(times[p]) * 1e3, peak[p] / 1024.0);
+  }
+  std::printf("%10s  ratio ccsim/baseline, median of %d pairs: %.3f\n", "3", pairs, median(ratios));
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -177,9 +206,10 @@ int main(int argc, char* argv[]) {
     return same ? 0 : 1;
   }
   if (argc == 2 || argc == 3) {
-    const int pairs = argc == 3 ? std::atoi(argv[2]) : 5;
+    const int pairs = argc == 3 ? std::atoi(argv[2]) : 7;
     std::printf("stdout and stderr to /dev/null; %d pairs, run alternately\n", pairs);
     for (long lines : {1000000L, 10000000L}) measure(argv[1], lines, pairs);
+    measureshort(argv[1], 300);
     return 0;
   }
   std::cerr << "usage: ccsim_bench BUILD_DIR [PAIRS] | gen LINES | verify BUILD_DIR\n";
