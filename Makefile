@@ -7,8 +7,8 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all test run install check check-install check-asan check-m32 check-valgrind check-fuzz check-man \
-	bench clean
+.PHONY: all test run install package check check-install check-package check-asan check-m32 \
+	check-valgrind check-fuzz check-man bench clean
 
 all:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -23,7 +23,11 @@ run: all
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-check: check-man check-install check-asan check-m32 check-valgrind check-fuzz
+# A Debian package and a tarball, each with bin/ccsim and its manual page, in $(BUILD).
+package: all
+	cd $(BUILD) && cpack
+
+check: check-man check-install check-package check-asan check-m32 check-valgrind check-fuzz
 
 # Every unit test and end-to-end case with AddressSanitizer and UndefinedBehaviorSanitizer.
 check-asan:
@@ -63,6 +67,17 @@ check-install: all
 	    || exit 1; \
 	done
 	echo 'REG 1' | $(BUILD)/staging/make/bin/ccsim | grep -qx 'OperMaint output from 0, message: REG OK'
+
+# What each package holds runs the example as its transcript says, and its manual page renders.
+check-package: package
+	rm -rf $(BUILD)/unpacked && mkdir -p $(BUILD)/unpacked/deb $(BUILD)/unpacked/tgz
+	dpkg-deb -x $(BUILD)/ccsim_*.deb $(BUILD)/unpacked/deb
+	tar -xzf $(BUILD)/ccsim-*.tar.gz -C $(BUILD)/unpacked/tgz --strip-components=1
+	for root in $(BUILD)/unpacked/deb/usr $(BUILD)/unpacked/tgz; do \
+	  $$root/bin/ccsim examples/demo.txt 2>&1 | cmp - examples/demo.transcript || exit 1; \
+	  man -l $$root/share/man/man1/ccsim.1 | grep -q '^SYNOPSIS' || exit 1; \
+	done
+	echo "both packages run the example and render the manual page"
 
 check-man:
 	test -z "$$(groff -man -ww -z doc/ccsim.1 2>&1)" || { groff -man -ww -z doc/ccsim.1; exit 1; }
