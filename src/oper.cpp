@@ -30,10 +30,15 @@ void COperMaint::init() {
 
 void COperMaint::doit() {
   // One buffer for every line: once it has grown to the longest line, reading allocates nothing.
+  // A buffer grown past kReuse is given back once parse has kept its line, so that a huge line is
+  // held twice at most while it runs (the kept line and the message sent), and not kept after.
+  constexpr std::size_t kReuse = 1 << 20;
   std::string line;
   while (!m_exit && ccsim::readline(m_in, line)) {
     try {
-      if (parse(line)) execute();
+      if (!parse(line)) continue;
+      if (line.capacity() > kReuse) std::string().swap(line);
+      execute();
     } catch (const std::bad_alloc&) {
       // Keeping or sending the line needs a copy of it, which did not fit: the line cannot be
       // run, and neither can the rest of the input.
