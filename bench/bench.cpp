@@ -1,6 +1,6 @@
 // Throughput of ccsim against the baseline C program on generated scripts.
 //
-//   ccsim_bench BUILD_DIR [PAIRS]   runs both programs alternately, PAIRS times (default 7), on a
+//   ccsim_bench BUILD_DIR [PAIRS]   runs both programs alternately, PAIRS times (default 9), on a
 //                                   1,000,000-line and a 10,000,000-line script and prints median
 //                                   wall time, lines per second and peak resident memory; then
 //                                   300 times each on a 3-line script, the cost of a short run
@@ -206,7 +206,7 @@ int main(int argc, char* argv[]) {
     return same ? 0 : 1;
   }
   if (argc == 2 || argc == 3) {
-    const int pairs = argc == 3 ? std::atoi(argv[2]) : 7;
+    const int pairs = argc == 3 ? std::atoi(argv[2]) : 9;
     std::printf("stdout and stderr to /dev/null; %d pairs, run alternately\n", pairs);
     for (long lines : {1000000L, 10000000L}) measure(argv[1], lines, pairs);
     measureshort(argv[1], 300);
