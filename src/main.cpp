@@ -25,6 +25,7 @@ using ccsim::putline;
 // Runs one console on in, wired to both devices. Returns false when the input could not be read
 // to its end: a read failed, or a line did not fit in the memory available.
 bool runconsole(std::istream& in, const CSessionCon& sc, const CDataBase& db) {
+  // The console catches what its lines need; building the console itself allocates too.
   try {
     COperMaint console(in, std::cout);
     console.assign(sc.getid(), db.getid());
@@ -84,9 +85,9 @@ int runall(int argc, char* argv[], CReadBuf& stdinbuf) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // Every output line is composed whole and flushed at once, so standard output and standard
+  // Every output line is handed over whole and flushed at once, so standard output and standard
   // error need no buffer: each line goes straight to its descriptor in one system call. Standard
-  // input is read in large pieces rather than a character at a time through C's stdio.
+  // input and the scripts are read in large pieces, with failed reads told apart from the end.
   ccsim::CWriteBuf out(STDOUT_FILENO);
   ccsim::CWriteBuf err(STDERR_FILENO);
   CReadBuf in(STDIN_FILENO);
