@@ -131,34 +131,48 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void measure(const std::string& dir, long lines, int pairs) {
-  const std::string script = makescript(dir, lines);
-  if (!identical(dir, script)) {
-    std::cerr << "ccsim_bench: ccsim and the baseline differ on " << script << '\n';
-    std::exit(1);
-  }
+// Median wall times of ccsim and the baseline, their peak memory and the median ratio of pairs
+// run one after the other on script.
+struct Pairs {
+  double seconds[2];
+  long peak_kib[2];
+  double ratio;
+};
+
+Pairs runpairs(const std::string& dir, const std::string& script, int pairs) {
   std::vector<double> times[2], ratios;
-  long peak[2] = {0, 0};
+  Pairs r{{0, 0}, {0, 0}, 0};
   const std::string programs[2] = {dir + "/ccsim", dir + "/ccsim_baseline"};
   for (int i = 0; i < pairs; ++i) {
     double pair[2];
     for (int p = 0; p < 2; ++p) {
       const Sample s = run(programs[p], script, "/dev/null", "/dev/null");
       times[p].push_back(s.seconds);
-      peak[p] = std::max(peak[p], s.peak_kib);
+      r.peak_kib[p] = std::max(r.peak_kib[p], s.peak_kib);
       pair[p] = s.seconds;
     }
     ratios.push_back(pair[0] / pair[1]);
   }
-  std::remove(script.c_str());
-  const char* names[2] = {"ccsim", "baseline"};
-  for (int p = 0; p < 2; ++p) {
-    const double t = median(times[p]);
-    std::printf("%10ld  %-8s  %8.3f s  %7.2f M lines/s  %6.2f MiB peak\n", lines, names[p], t,
-                lines / t / 1e6, peak[p] / 1024.0);
+  for (int p = 0; p < 2; ++p) r.seconds[p] = median(times[p]);
+  r.ratio = median(ratios);
+  return r;
+}
+
+const char* const kNames[2] = {"ccsim", "baseline"};
+
+void measure(const std::string& dir, long lines, int pairs) {
+  const std::string script = makescript(dir, lines);
+  if (!identical(dir, script)) {
+    std::cerr << "ccsim_bench: ccsim and the baseline differ on " << script << '\n';
+    std::exit(1);
   }
-  std::printf("%10ld  ratio ccsim/baseline, median of %d pairs: %.3f\n", lines, pairs,
-              median(ratios));
+  const Pairs r = runpairs(dir, script, pairs);
+  std::remove(script.c_str());
+  for (int p = 0; p < 2; ++p) {
+    std::printf("%10ld  %-8s  %8.3f s  %7.2f M lines/s  %6.2f MiB peak\n", lines, kNames[p],
+                r.seconds[p], lines / r.seconds[p] / 1e6, r.peak_kib[p] / 1024.0);
+  }
+  std::printf("%10ld  ratio ccsim/baseline, median of %d pairs: %.3f\n", lines, pairs, r.ratio);
   std::fflush(stdout);
 }
 
@@ -167,26 +181,13 @@ void measure(const std::string& dir, long lines, int pairs) {
 void measureshort(const std::string& dir, int pairs) {
   const std::string script = dir + "/bench-short.txt";
   std::ofstream(script) << "REG 1\nCALL 2\nLREG\n";
-  std::vector<double> times[2], ratios;
-  long peak[2] = {0, 0};
-  const std::string programs[2] = {dir + "/ccsim", dir + "/ccsim_baseline"};
-  for (int i = 0; i < pairs; ++i) {
-    double pair[2];
-    for (int p = 0; p < 2; ++p) {
-      const Sample s = run(programs[p], script, "/dev/null", "/dev/null");
-      times[p].push_back(s.seconds);
-      peak[p] = std::max(peak[p], s.peak_kib);
-      pair[p] = s.seconds;
-    }
-    ratios.push_back(pair[0] / pair[1]);
-  }
+  const Pairs r = runpairs(dir, script, pairs);
   std::remove(script.c_str());
-  const char* names[2] = {"ccsim", "baseline"};
   for (int p = 0; p < 2; ++p) {
-    std::printf("%10s  %-8s  %8.3f ms a run            %6.2f MiB peak\n", "3", names[p],
-                median(times[p]) * 1e3, peak[p] / 1024.0);
+    std::printf("%10d  %-8s  %8.3f ms a run            %6.2f MiB peak\n", 3, kNames[p],
+                r.seconds[p] * 1e3, r.peak_kib[p] / 1024.0);
   }
-  std::printf("%10s  ratio ccsim/baseline, median of %d pairs: %.3f\n", "3", pairs, median(ratios));
+  std::printf("%10d  ratio ccsim/baseline, median of %d pairs: %.3f\n", 3, pairs, r.ratio);
   std::fflush(stdout);
 }
 
