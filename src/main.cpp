@@ -94,6 +94,10 @@ int main(int argc, char* argv[]) {
   ccsim::CRedirect cout(std::cout, &out);
   ccsim::CRedirect cerr(std::cerr, &err);
   ccsim::CRedirect cin(std::cin, &in);
+  // Standard output keeps nothing back, so nothing needs flushing before standard error is
+  // written or standard input read.
+  std::cerr.tie(nullptr);
+  std::cin.tie(nullptr);
 
   int failed;
   try {

@@ -17,6 +17,12 @@ bool putlongline(std::streambuf* buf, const std::string_view* pieces, std::size_
 }
 
 CDecimal::CDecimal(long n) {
+  // Most ids have one digit.
+  if (n >= 0 && n < 10) {
+    m_text[0] = static_cast<char>('0' + n);
+    m_size = 1;
+    return;
+  }
   m_size = static_cast<std::size_t>(std::to_chars(m_text, m_text + sizeof m_text, n).ptr - m_text);
 }
 
