@@ -18,8 +18,8 @@ namespace {
 // badbit, which is how a stream buffer reports an error rather than an end.
 struct CReadFailure {};
 
-// Whether a call that failed with errno err should simply be made again, after waiting, for a
-// non-blocking descriptor, until fd is ready for events.
+// Whether a call on fd that failed with errno err is to be made again: at once after a signal,
+// and on a non-blocking descriptor once fd is ready for events.
 bool retry(int err, int fd, short events) {
   if (err == EINTR) return true;
   if (err != EAGAIN && err != EWOULDBLOCK) return false;
