@@ -145,7 +145,9 @@ Pairs runpairs(const std::string& dir, const std::string& script, int pairs) {
   const std::string programs[2] = {dir + "/ccsim", dir + "/ccsim_baseline"};
   for (int i = 0; i < pairs; ++i) {
     double pair[2];
-    for (int p = 0; p < 2; ++p) {
+    // Each program goes first in every other pair, so that neither gains from its place.
+    for (int k = 0; k < 2; ++k) {
+      const int p = (i + k) % 2;
       const Sample s = run(programs[p], script, "/dev/null", "/dev/null");
       times[p].push_back(s.seconds);
       r.peak_kib[p] = std::max(r.peak_kib[p], s.peak_kib);
