@@ -134,7 +134,7 @@ bool CWriteBuf::putline(const std::string_view* pieces, std::size_t count) {
       if (!text.empty()) iov[n++] = {const_cast<char*>(text.data()), text.size()};
     }
     if (n == 0) break;
-    ssize_t put = ::writev(m_fd, iov, n);
+    const ssize_t put = ::writev(m_fd, iov, n);
     if (put <= 0) {
       if (put == 0 || !retry(errno, m_fd, POLLOUT)) return false;
       continue;
