@@ -72,45 +72,52 @@ bool CReadBuf::readline(std::string& line) {
   }
 }
 
-bool readline(std::istream& in, std::string& line) {
-  // An exact type test costs a comparison; a dynamic_cast would cost more than the line.
-  std::streambuf* const any = in.rdbuf();
-  if (any == nullptr || typeid(*any) != typeid(CReadBuf)) {
-    return static_cast<bool>(std::getline(in, line));
-  }
-  auto* const buf = static_cast<CReadBuf*>(any);
+// An exact type test, made once: a line costs less than a dynamic_cast.
+CLineReader::CLineReader(std::istream& in)
+    : m_in(in),
+      m_state(in),
+      m_buf(in.rdbuf() != nullptr && typeid(*in.rdbuf()) == typeid(CReadBuf)
+                ? static_cast<CReadBuf*>(in.rdbuf())
+                : nullptr) {}
+
+bool CLineReader::next(std::string& line) {
+  if (m_buf == nullptr) return static_cast<bool>(std::getline(m_in, line));
   // What std::getline's sentry does: a stream that is not good reads nothing, and one tied to an
   // output stream flushes it first.
-  if (!in.good()) {
-    in.setstate(std::ios::failbit);
+  if (!m_state.good()) {
+    m_state.setstate(std::ios::failbit);
     return false;
   }
-  if (std::ostream* tied = in.tie()) tied->flush();
+  if (std::ostream* tied = m_state.tie()) tied->flush();
   std::ios::iostate state = std::ios::goodbit;
   try {
-    if (!buf->readline(line))
+    if (!m_buf->readline(line))
       state = line.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit;
   } catch (...) {
     // A failed read, or no memory for the line: the stream goes bad, as std::getline's does.
     state = std::ios::badbit;
   }
-  if (state != std::ios::goodbit) in.setstate(state);
+  if (state != std::ios::goodbit) m_state.setstate(state);
   return (state & (std::ios::failbit | std::ios::badbit)) == 0;
 }
 
 CWriteBuf::CWriteBuf(int fd) : m_fd(fd) {}
 
-std::streamsize CWriteBuf::xsputn(const char* s, std::streamsize n) {
-  std::streamsize done = 0;
-  while (done < n) {
-    const ssize_t put = ::write(m_fd, s + done, static_cast<std::size_t>(n - done));
+std::size_t CWriteBuf::writerest(const char* text, std::size_t size, ssize_t put) {
+  std::size_t done = 0;
+  for (;;) {
     if (put > 0) {
-      done += put;
+      done += static_cast<std::size_t>(put);
     } else if (put == 0 || !retry(errno, m_fd, POLLOUT)) {
-      break;
+      return done;
     }
+    if (done == size) return done;
+    put = ::write(m_fd, text + done, size - done);
   }
-  return done;
+}
+
+std::streamsize CWriteBuf::xsputn(const char* s, std::streamsize n) {
+  return static_cast<std::streamsize>(write(s, static_cast<std::size_t>(n)));
 }
 
 CWriteBuf::int_type CWriteBuf::overflow(int_type c) {

@@ -4,6 +4,8 @@
 #ifndef CCSIM_FDSTREAM_H_
 #define CCSIM_FDSTREAM_H_
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <ios>
 #include <istream>
@@ -48,6 +50,9 @@ class CWriteBuf final : public std::streambuf {
   CWriteBuf(const CWriteBuf&) = delete;
   CWriteBuf& operator=(const CWriteBuf&) = delete;
 
+  // Writes text, with one write(2) unless the descriptor takes only part of it; returns how much
+  // of text was written, which is all of it unless a write fails.
+  std::size_t write(const char* text, std::size_t size);
   // Writes count pieces and a newline with one writev(2), and more only where the descriptor took
   // part of them. Returns whether all of it was written.
   bool putline(const std::string_view* pieces, std::size_t count);
@@ -57,13 +62,35 @@ class CWriteBuf final : public std::streambuf {
   int_type overflow(int_type c) override;
 
  private:
+  // Goes on writing text after its first write(2) returned put.
+  std::size_t writerest(const char* text, std::size_t size, ssize_t put);
+
   int m_fd;
 };
 
-// Reads the next line of in, up to and without its newline, and sets the state of in exactly as
-// std::getline(in, line) does; straight from the buffer, and so several times faster, when in
-// reads through a CReadBuf. Returns whether a line was read.
-bool readline(std::istream& in, std::string& line);
+// Inline, so that the common case, a line written whole, is a system call from the caller itself.
+inline std::size_t CWriteBuf::write(const char* text, std::size_t size) {
+  const ssize_t put = ::write(m_fd, text, size);
+  return static_cast<std::size_t>(put) == size ? size : writerest(text, size, put);
+}
+
+// Reads the lines of a stream, each up to and without its newline, and sets the state of the
+// stream exactly as std::getline does; straight from the buffer, and so several times faster,
+// when the stream reads through a CReadBuf. The stream keeps its buffer while this object lives.
+class CLineReader {
+ public:
+  explicit CLineReader(std::istream& in);
+  CLineReader(const CLineReader&) = delete;
+  CLineReader& operator=(const CLineReader&) = delete;
+
+  // Replaces line with the next line of the stream; returns whether a line was read.
+  bool next(std::string& line);
+
+ private:
+  std::istream& m_in;
+  std::ios& m_state;
+  CReadBuf* m_buf;  // null when the stream reads through any other buffer
+};
 
 // Gives a standard stream a stream buffer for as long as this object lives.
 class CRedirect {

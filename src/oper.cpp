@@ -33,8 +33,9 @@ void COperMaint::doit() {
   // A buffer grown past kReuse is given back once parse has kept its line, so that a huge line is
   // held twice at most while it runs (the kept line and the message sent), and not kept after.
   constexpr std::size_t kReuse = 1 << 20;
+  ccsim::CLineReader reader(m_in);
   std::string line;
-  while (!m_exit && ccsim::readline(m_in, line)) {
+  while (!m_exit && reader.next(line)) {
     try {
       if (!parse(line)) continue;
       if (line.capacity() > kReuse) std::string().swap(line);

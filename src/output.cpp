@@ -2,18 +2,18 @@
 
 #include <charconv>
 
-#include "fdstream.h"
-
 namespace ccsim {
 
 bool putlongline(std::streambuf* buf, const std::string_view* pieces, std::size_t count) {
   if (auto* fd = dynamic_cast<CWriteBuf*>(buf)) return fd->putline(pieces, count);
-  for (std::size_t i = 0; i < count; ++i) {
+  bool put = true;
+  for (std::size_t i = 0; put && i < count; ++i) {
     const auto n = static_cast<std::streamsize>(pieces[i].size());
-    if (buf->sputn(pieces[i].data(), n) != n) return false;
+    put = buf->sputn(pieces[i].data(), n) == n;
   }
-  return !std::streambuf::traits_type::eq_int_type(buf->sputc('\n'),
-                                                   std::streambuf::traits_type::eof());
+  put = put && !std::streambuf::traits_type::eq_int_type(buf->sputc('\n'),
+                                                         std::streambuf::traits_type::eof());
+  return buf->pubsync() == 0 && put;
 }
 
 CDecimal::CDecimal(long n) {

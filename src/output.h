@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <ostream>
 #include <string_view>
+#include <typeinfo>
+
+#include "fdstream.h"
 
 namespace ccsim {
 
@@ -19,7 +22,20 @@ namespace ccsim {
 template <typename... Pieces>
 void putline(std::ostream& out, const Pieces&... pieces);
 
-// Writes a line too long to be composed on the stack; returns whether all of it was written.
+// Hands a composed line to buf and flushes it; returns whether all of it was written. A CWriteBuf
+// keeps nothing to flush and is written straight, without a virtual call: an exact type test
+// costs less than that call, and far less than a dynamic_cast.
+inline bool putcomposed(std::streambuf* buf, const char* line, std::size_t size) {
+  if (typeid(*buf) == typeid(CWriteBuf)) {
+    return static_cast<CWriteBuf*>(buf)->write(line, size) == size;
+  }
+  const auto n = static_cast<std::streamsize>(size);
+  const bool put = buf->sputn(line, n) == n;
+  return buf->pubsync() == 0 && put;
+}
+
+// Writes a line too long to be composed on the stack and flushes it; returns whether all of it
+// was written.
 bool putlongline(std::streambuf* buf, const std::string_view* pieces, std::size_t count);
 
 template <typename... Pieces>
@@ -38,13 +54,11 @@ void putline(std::ostream& out, const Pieces&... pieces) {
       ((end = std::copy_n(std::string_view(pieces).data(), std::string_view(pieces).size(), end)),
        ...);
       *end = '\n';
-      const auto n = static_cast<std::streamsize>(size);
-      ok = buf->sputn(line, n) == n;
+      ok = putcomposed(buf, line, size);
     } else {
       const std::string_view views[sizeof...(pieces) + 1] = {std::string_view(pieces)...};
       ok = putlongline(buf, views, sizeof...(pieces));
     }
-    ok = buf->pubsync() == 0 && ok;
   } catch (...) {
     // A stream buffer that cannot grow (a string buffer out of memory) loses the line.
     ok = false;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,6 +53,36 @@ TEST(WriteBuf, PutlineWritesEveryPieceAndANewline) {
             "\na" + big + "z\n01345789b\nDevice id = 1, received = " + big + "\nplain 42\n");
 }
 
+TEST(WriteBuf, WritesEverythingToANonBlockingPipeThatIsFull) {
+  std::string text;
+  for (int i = 0; i < 300000; ++i) text += static_cast<char>('a' + i % 23);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
+  // The reader is another process, so the pipe fills up and the writes are cut short or refused
+  // until it has read; it checks what arrived.
+  const std::string want = text + text.substr(0, 100) + "\n";
+  const pid_t reader = fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    close(fds[1]);
+    _exit(drain(fds[0]) == want ? 0 : 1);
+  }
+  close(fds[0]);
+  {
+    CWriteBuf buf(fds[1]);
+    std::ostream out(&buf);
+    out << text;
+    EXPECT_EQ(buf.write(text.data(), 100), 100u);
+    ccsim::putline(out, "");
+    EXPECT_TRUE(out.good());
+  }
+  close(fds[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(reader, &status, 0), reader);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST(WriteBuf, AFailedWriteIsReported) {
   const int fd = open("/dev/null", O_RDONLY);
   ASSERT_GE(fd, 0);
@@ -92,16 +123,17 @@ struct CReading {
   bool operator==(const CReading& o) const { return lines == o.lines && state == o.state; }
 };
 
-template <typename Reader>
-CReading readall(std::istream& in, Reader read) {
+// What a CLineReader takes from in.
+CReading readall(std::istream& in) {
+  ccsim::CLineReader reader(in);
   CReading r;
   std::string line;
-  while (read(in, line)) r.lines.push_back(line);
+  while (reader.next(line)) r.lines.push_back(line);
   r.state = in.rdstate();
   return r;
 }
 
-TEST(ReadLine, ReadsAsStdGetlineDoes) {
+TEST(LineReader, ReadsAsStdGetlineDoes) {
   const std::string inputs[] = {
       "",
       "\n",
@@ -118,26 +150,26 @@ TEST(ReadLine, ReadsAsStdGetlineDoes) {
   for (const std::string& input : inputs) {
     SCOPED_TRACE(input.substr(0, 20));
     std::istringstream reference(input);
-    const CReading want = readall(reference, [](std::istream& in, std::string& line) {
-      return static_cast<bool>(std::getline(in, line));
-    });
+    CReading want;
+    for (std::string line; std::getline(reference, line);) want.lines.push_back(line);
+    want.state = reference.rdstate();
     CTempFile file(input);
     CReadBuf buf(file.fd());
     std::istream in(&buf);
-    EXPECT_EQ(readall(in, ccsim::readline), want);
+    EXPECT_EQ(readall(in), want);
     // Any other stream buffer is read by std::getline itself.
     std::istringstream other(input);
-    EXPECT_EQ(readall(other, ccsim::readline), want);
+    EXPECT_EQ(readall(other), want);
   }
 }
 
-TEST(ReadLine, AStreamThatIsNotGoodReadsNothing) {
+TEST(LineReader, AStreamThatIsNotGoodReadsNothing) {
   CTempFile file("REG 1\n");
   CReadBuf buf(file.fd());
   std::istream in(&buf);
   in.setstate(std::ios::eofbit);
   std::string line = "kept";
-  EXPECT_FALSE(ccsim::readline(in, line));
+  EXPECT_FALSE(ccsim::CLineReader(in).next(line));
   EXPECT_EQ(line, "kept");
   EXPECT_TRUE(in.fail());
 }
@@ -154,7 +186,7 @@ TEST(ReadBuf, ReadsLinesAcrossItsBufferAndALastLineWithoutNewline) {
   CTempFile file(text);
   CReadBuf buf(file.fd());
   std::istream in(&buf);
-  EXPECT_EQ(readall(in, ccsim::readline), (CReading{lines, std::ios::eofbit | std::ios::failbit}));
+  EXPECT_EQ(readall(in), (CReading{lines, std::ios::eofbit | std::ios::failbit}));
   EXPECT_EQ(buf.error(), 0);
 }
 
@@ -166,7 +198,7 @@ TEST(ReadBuf, AFailedReadMakesTheStreamBadAndKeepsTheReason) {
     CReadBuf buf(c.fd);
     std::istream in(&buf);
     std::string line;
-    EXPECT_FALSE(ccsim::readline(in, line));
+    EXPECT_FALSE(ccsim::CLineReader(in).next(line));
     EXPECT_TRUE(in.bad());
     EXPECT_EQ(buf.error(), c.error);
     // Once failed it stays at its end and reads no more.
