@@ -72,23 +72,22 @@ bool CReadBuf::readline(std::string& line) {
   }
 }
 
-// An exact type test, made once: a line costs less than a dynamic_cast.
-CLineReader::CLineReader(std::istream& in)
-    : m_in(in),
-      m_state(in),
-      m_buf(in.rdbuf() != nullptr && typeid(*in.rdbuf()) == typeid(CReadBuf)
-                ? static_cast<CReadBuf*>(in.rdbuf())
-                : nullptr) {}
+CLineReader::CLineReader(std::istream& in) : m_in(in), m_ios(in), m_buf(nullptr) {
+  // The type test is exact and made once for all the lines: reading a line costs less than a
+  // dynamic_cast would.
+  std::streambuf* const buf = in.rdbuf();
+  if (buf != nullptr && typeid(*buf) == typeid(CReadBuf)) m_buf = static_cast<CReadBuf*>(buf);
+}
 
 bool CLineReader::next(std::string& line) {
   if (m_buf == nullptr) return static_cast<bool>(std::getline(m_in, line));
   // What std::getline's sentry does: a stream that is not good reads nothing, and one tied to an
   // output stream flushes it first.
-  if (!m_state.good()) {
-    m_state.setstate(std::ios::failbit);
+  if (!m_ios.good()) {
+    m_ios.setstate(std::ios::failbit);
     return false;
   }
-  if (std::ostream* tied = m_state.tie()) tied->flush();
+  if (std::ostream* tied = m_ios.tie()) tied->flush();
   std::ios::iostate state = std::ios::goodbit;
   try {
     if (!m_buf->readline(line))
@@ -97,7 +96,7 @@ bool CLineReader::next(std::string& line) {
     // A failed read, or no memory for the line: the stream goes bad, as std::getline's does.
     state = std::ios::badbit;
   }
-  if (state != std::ios::goodbit) m_state.setstate(state);
+  if (state != std::ios::goodbit) m_ios.setstate(state);
   return (state & (std::ios::failbit | std::ios::badbit)) == 0;
 }
 

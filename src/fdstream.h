@@ -88,7 +88,7 @@ class CLineReader {
 
  private:
   std::istream& m_in;
-  std::ios& m_state;
+  std::ios& m_ios;  // the same stream, reached without looking up its virtual base each line
   CReadBuf* m_buf;  // null when the stream reads through any other buffer
 };
 
