@@ -23,8 +23,8 @@ template <typename... Pieces>
 void putline(std::ostream& out, const Pieces&... pieces);
 
 // Hands a composed line to buf and flushes it; returns whether all of it was written. A CWriteBuf
-// keeps nothing to flush and is written straight, without a virtual call: an exact type test
-// costs less than that call, and far less than a dynamic_cast.
+// keeps nothing to flush and is written straight, without the two virtual calls: the exact type
+// test is a comparison, where a dynamic_cast would cost more than the line.
 inline bool putcomposed(std::streambuf* buf, const char* line, std::size_t size) {
   if (typeid(*buf) == typeid(CWriteBuf)) {
     return static_cast<CWriteBuf*>(buf)->write(line, size) == size;
