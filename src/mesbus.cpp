@@ -1,7 +1,6 @@
 #include "mesbus.h"
 
 #include <iostream>
-#include <utility>
 
 #include "output.h"
 
