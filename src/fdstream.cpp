@@ -53,6 +53,14 @@ CReadBuf::int_type CReadBuf::underflow() {
   }
 }
 
+int CReadBuf::sync() {
+  const off_t ahead = egptr() - gptr();
+  if (ahead == 0) return 0;
+  if (::lseek(m_fd, -ahead, SEEK_CUR) < 0) return errno == ESPIPE ? 0 : -1;
+  setg(m_buf, m_buf, m_buf);
+  return 0;
+}
+
 bool CReadBuf::readline(std::string& line) {
   line.clear();
   for (;;) {

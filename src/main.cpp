@@ -1,6 +1,7 @@
 // ccsim: runs the console on standard input, or once per script file named on the command line,
 // against a database device and a session controller. The exit status is the number of inputs
-// that could not be read in full (at most 255), or 1 when standard output could not be written.
+// that could not be read in full (at most 255), or 1 when standard output or standard error could
+// not be written.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,40 +23,61 @@ namespace {
 using ccsim::CReadBuf;
 using ccsim::putline;
 
-// Runs one console on in, wired to both devices. Returns false when the input could not be read
-// to its end: a read failed, or a line did not fit in the memory available.
-bool runconsole(std::istream& in, const CSessionCon& sc, const CDataBase& db) {
-  // The console catches what its lines need; building the console itself allocates too.
+// How far a console got through its input.
+enum class CRun {
+  kRead,    // to its end, or to EXIT
+  kCut,     // not to its end: a read failed, or a line did not fit in the memory available
+  kNotRun,  // not at all: there was no memory for the console
+};
+
+// Runs one console on in, wired to both devices.
+CRun runconsole(std::istream& in, const CSessionCon& sc, const CDataBase& db) {
   try {
     COperMaint console(in, std::cout);
     console.assign(sc.getid(), db.getid());
     console.doit();
   } catch (const std::bad_alloc&) {
-    return false;
+    // The console catches what its lines need, so only building it gets here.
+    return CRun::kNotRun;
   }
-  return !in.bad();
+  return in.bad() ? CRun::kCut : CRun::kRead;
 }
 
 void reportopen(const char* path) { putline(std::cerr, "Can't open file ", path, " for read"); }
 
-// Says on standard error why the input called name could not be run to its end.
-void reportcut(const char* name, const CReadBuf& buf) {
-  if (buf.error() != 0) {
-    putline(std::cerr, "ccsim: ", name, " could not be read: ", std::strerror(buf.error()));
-  } else {
-    putline(std::cerr, "ccsim: ", name, ": a line does not fit in the memory available");
+void reportnotrun(const char* name) {
+  putline(std::cerr, "ccsim: ", name, " was not run: out of memory");
+}
+
+// Says on standard error why the input called name was not run to its end; returns whether it
+// was.
+bool report(CRun run, const char* name, const CReadBuf& buf) {
+  switch (run) {
+    case CRun::kRead:
+      return true;
+    case CRun::kCut:
+      if (buf.error() != 0) {
+        putline(std::cerr, "ccsim: ", name, " could not be read: ", std::strerror(buf.error()));
+      } else {
+        putline(std::cerr, "ccsim: ", name, ": a line does not fit in the memory available");
+      }
+      return false;
+    case CRun::kNotRun:
+      reportnotrun(name);
+      return false;
   }
+  return false;
 }
 
 // Runs the consoles the arguments ask for; returns how many inputs could not be read in full.
-int runall(int argc, char* argv[], CReadBuf& stdinbuf) {
-  CDataBase db("local.db");
-  CSessionCon sc;
-  sc.assign(db.getid());
+int runinputs(int argc, char* argv[], CReadBuf& stdinbuf, const CSessionCon& sc,
+              const CDataBase& db) {
   if (argc <= 1) {
-    if (runconsole(std::cin, sc, db)) return 0;
-    reportcut("standard input", stdinbuf);
-    return 1;
+    const bool read = report(runconsole(std::cin, sc, db), "standard input", stdinbuf);
+    // As a stdio stream does when it is closed: a shared standard input that can seek is left
+    // just past the last line run, so that after EXIT the rest is there for the next reader.
+    stdinbuf.pubsync();
+    return read ? 0 : 1;
   }
   int failed = 0;
   for (int i = 1; i < argc; ++i) {
@@ -73,13 +95,32 @@ int runall(int argc, char* argv[], CReadBuf& stdinbuf) {
     if (file.bad()) {
       reportopen(argv[i]);
       ++failed;
-    } else if (!runconsole(file, sc, db)) {
-      reportcut(argv[i], buf);
+    } else if (!report(runconsole(file, sc, db), argv[i], buf)) {
       ++failed;
     }
     ::close(fd);
   }
   return failed;
+}
+
+// Builds the two devices and runs the inputs against them; returns how many inputs could not be
+// read in full.
+int runall(int argc, char* argv[], CReadBuf& stdinbuf) {
+  try {
+    CDataBase db("local.db");
+    CSessionCon sc;
+    sc.assign(db.getid());
+    return runinputs(argc, argv, stdinbuf, sc, db);
+  } catch (const std::bad_alloc&) {
+    // Every console catches its own failures, so only building the devices gets here, before
+    // any input has run.
+    if (argc <= 1) {
+      reportnotrun("standard input");
+      return 1;
+    }
+    for (int i = 1; i < argc; ++i) reportnotrun(argv[i]);
+    return argc - 1;
+  }
 }
 
 }  // namespace
@@ -99,17 +140,11 @@ int main(int argc, char* argv[]) {
   std::cerr.tie(nullptr);
   std::cin.tie(nullptr);
 
-  int failed;
-  try {
-    failed = runall(argc, argv, in);
-  } catch (const std::bad_alloc&) {
-    // Only building the two devices can get here; every input catches its own failures.
-    putline(std::cerr, "ccsim: out of memory");
-    failed = 1;
-  }
+  int failed = std::min(runall(argc, argv, in), 255);
   if (!std::cout) {
     putline(std::cerr, "ccsim: standard output could not be written: output was lost");
-    return failed > 0 ? std::min(failed, 255) : 1;
   }
-  return std::min(failed, 255);
+  // Lost output is a failure too; standard error has no other place to say so.
+  if (failed == 0 && (!std::cout || !std::cerr)) failed = 1;
+  return failed;
 }

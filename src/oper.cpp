@@ -30,21 +30,27 @@ void COperMaint::init() {
 
 void COperMaint::doit() {
   // One buffer for every line: once it has grown to the longest line, reading allocates nothing.
-  // A buffer grown past kReuse is given back once parse has kept its line, so that a huge line is
-  // held twice at most while it runs (the kept line and the message sent), and not kept after.
+  // A buffer grown past kReuse is given back as soon as parse has kept its line, so that a huge
+  // line is held twice at most while it runs (the kept line and the message sent), and the kept
+  // copy once the line has run, so that nothing of a huge line is held while the next ones run.
   constexpr std::size_t kReuse = 1 << 20;
   ccsim::CLineReader reader(m_in);
   std::string line;
   while (!m_exit && reader.next(line)) {
     try {
-      if (!parse(line)) continue;
+      const bool accepted = parse(line);
       if (line.capacity() > kReuse) std::string().swap(line);
-      execute();
+      if (accepted) execute();
     } catch (const std::bad_alloc&) {
       // Keeping or sending the line needs a copy of it, which did not fit: the line cannot be
       // run, and neither can the rest of the input.
       m_in.setstate(std::ios::badbit);
       return;
+    }
+    if (m_cmdline.capacity() > kReuse) {
+      // The line has run; with its copy gone there is no accepted command to carry out again.
+      std::string().swap(m_cmdline);
+      m_cmd = m_cmdtab.end();
     }
   }
 }

@@ -174,6 +174,82 @@ TEST(LineReader, AStreamThatIsNotGoodReadsNothing) {
   EXPECT_TRUE(in.fail());
 }
 
+// A string buffer that counts how often it is flushed.
+class CSyncCounter : public std::stringbuf {
+ public:
+  int syncs = 0;
+
+ protected:
+  int sync() override {
+    ++syncs;
+    return 0;
+  }
+};
+
+TEST(LineReader, FlushesATiedStreamBeforeEachReadAsStdGetlineDoes) {
+  const std::string input = "REG 1\nCALL 2\nlast";
+  // std::getline on a string stream tied the same way gives the count to match.
+  CSyncCounter reference;
+  {
+    std::ostream tied(&reference);
+    std::istringstream in(input);
+    in.tie(&tied);
+    for (std::string line; std::getline(in, line);) {
+    }
+  }
+  ASSERT_GT(reference.syncs, 0);
+
+  CTempFile file(input);
+  CReadBuf buf(file.fd());
+  std::istream in(&buf);
+  CSyncCounter counter;
+  std::ostream tied(&counter);
+  in.tie(&tied);
+  ccsim::CLineReader reader(in);
+  std::string line;
+  int lines = 0;
+  while (reader.next(line)) {
+    ++lines;
+    // Each read flushed the tied stream before it took its line.
+    EXPECT_EQ(counter.syncs, lines);
+  }
+  EXPECT_EQ(lines, 3);
+  EXPECT_EQ(counter.syncs, reference.syncs);
+}
+
+TEST(ReadBuf, SyncGivesWhatWasReadAheadBackToAFileThatCanSeek) {
+  const std::string rest = "REST 1\n" + std::string(70000, 'r') + "\n";
+  for (const std::string& first : {std::string("EXIT\n"), std::string(70000, 'x') + "\n"}) {
+    CTempFile file(first + rest);
+    CReadBuf buf(file.fd());
+    std::istream in(&buf);
+    std::string line;
+    ASSERT_TRUE(ccsim::CLineReader(in).next(line));
+    EXPECT_EQ(buf.pubsync(), 0);
+    EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), static_cast<off_t>(first.size()));
+    // Nothing is left in the buffer: the rest is read from the file again.
+    EXPECT_EQ(readall(in), (CReading{{"REST 1", std::string(70000, 'r')}, std::ios::eofbit | std::ios::failbit}));
+    // At the end nothing is ahead, and a second sync moves nothing.
+    EXPECT_EQ(buf.pubsync(), 0);
+    EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), static_cast<off_t>(first.size() + rest.size()));
+  }
+}
+
+TEST(ReadBuf, SyncOnAPipeKeepsWhatWasReadAhead) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const std::string input = "EXIT\nREST 1\n";
+  ASSERT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(fds[1]);
+  CReadBuf buf(fds[0]);
+  std::istream in(&buf);
+  std::string line;
+  ASSERT_TRUE(ccsim::CLineReader(in).next(line));
+  EXPECT_EQ(buf.pubsync(), 0);
+  EXPECT_EQ(readall(in), (CReading{{"REST 1"}, std::ios::eofbit | std::ios::failbit}));
+  close(fds[0]);
+}
+
 TEST(ReadBuf, ReadsLinesAcrossItsBufferAndALastLineWithoutNewline) {
   std::vector<std::string> lines;
   std::string text;

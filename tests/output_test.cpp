@@ -47,7 +47,7 @@ TEST(Output, PutlineWritesAShortLineInOnePieceThenFlushesOnce) {
 }
 
 TEST(Output, PutlineWritesALongLineWholeThenFlushesOnce) {
-  // Just past the composed size, and far past it.
+  // Just past the composed size, and far past it; with an empty first piece and with a real one.
   for (std::size_t size : {256u, 5000u}) {
     const std::string message(size, 'x');
     CCountingBuf buf;
@@ -55,7 +55,49 @@ TEST(Output, PutlineWritesALongLineWholeThenFlushesOnce) {
     putline(out, "", message, "", "!");
     EXPECT_EQ(buf.str(), message + "!\n");
     EXPECT_EQ(buf.syncs, 1);
+    putline(out, "Device id = ", CDecimal(1).view(), ", received = ", message);
+    EXPECT_EQ(buf.str(), message + "!\nDevice id = 1, received = " + message + "\n");
+    EXPECT_EQ(buf.syncs, 2);
     EXPECT_TRUE(out.good());
+  }
+}
+
+// A stream buffer that keeps what it is given until it is flushed, then adds it to a log that
+// several such buffers can share, so that the log shows the order of the flushes.
+class CFlushLog : public std::streambuf {
+ public:
+  explicit CFlushLog(std::string& log) : m_log(log) {}
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    m_pending.append(s, static_cast<std::size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) m_pending += traits_type::to_char_type(c);
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    m_log += m_pending;
+    m_pending.clear();
+    return 0;
+  }
+
+ private:
+  std::string& m_log;
+  std::string m_pending;
+};
+
+TEST(Output, PutlineFlushesATiedStreamBeforeItWrites) {
+  for (std::size_t size : {10u, 5000u}) {
+    std::string log;
+    CFlushLog tiedbuf(log), outbuf(log);
+    std::ostream tied(&tiedbuf), out(&outbuf);
+    out.tie(&tied);
+    tied << "prompt> ";
+    const std::string message(size, 'm');
+    putline(out, "reply ", message);
+    EXPECT_EQ(log, "prompt> reply " + message + "\n");
   }
 }
 
