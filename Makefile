@@ -7,8 +7,8 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all test run install package check check-install check-package check-asan check-m32 \
-	check-valgrind check-fuzz check-man bench clean
+.PHONY: all test run install package check check-install check-package check-reproducible \
+	check-asan check-m32 check-valgrind check-fuzz check-man bench clean
 
 all:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -23,11 +23,20 @@ run: all
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# A Debian package and a tarball, each with bin/ccsim and its manual page, in $(BUILD).
+# 32-bit x86, where long has 32 bits: the build that is tested and packaged for i386.
+M32 = -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32
+
+# Debian packages for amd64 and i386 and a tarball, each with the program, its manual page, its
+# copyright and its change log, in $(BUILD); the i386 program is built in $(BUILD)/i386.
 package: all
 	cd $(BUILD) && cpack
+	cmake -S . -B $(BUILD)/i386 $(M32) -DCCSIM_UNIT_TESTS=OFF -DCCSIM_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD)/i386 -j $(JOBS) --target ccsim docs
+	cd $(BUILD)/i386 && cpack -G DEB
+	cp $(BUILD)/i386/ccsim_*_i386.deb $(BUILD)/
 
-check: check-man check-install check-package check-asan check-m32 check-valgrind check-fuzz
+check: check-man check-install check-package check-reproducible check-asan check-m32 check-valgrind \
+	check-fuzz
 
 # Every unit test and end-to-end case with AddressSanitizer and UndefinedBehaviorSanitizer.
 check-asan:
@@ -38,8 +47,8 @@ check-asan:
 # Every test on 32-bit x86, where long has 32 bits, with GoogleTest built from its sources.
 GTEST_SOURCE ?= /usr/src/googletest
 check-m32:
-	cmake -S . -B build-m32 -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32 \
-		-DCCSIM_GTEST_SOURCE=$(GTEST_SOURCE) -DCCSIM_BENCH=OFF $(CMAKE_FLAGS)
+	cmake -S . -B build-m32 $(M32) -DCCSIM_GTEST_SOURCE=$(GTEST_SOURCE) -DCCSIM_BENCH=OFF \
+		$(CMAKE_FLAGS)
 	cmake --build build-m32 -j $(JOBS)
 	test "$$(od -An -tx1 -j4 -N1 build-m32/ccsim)" = ' 01'  # an ELF file of 32-bit class
 	cd build-m32 && ctest --output-on-failure -j $(JOBS)
@@ -63,21 +72,44 @@ check-install: all
 	cmake --install $(BUILD) --prefix $(BUILD)/staging/cmake >/dev/null
 	$(MAKE) --no-print-directory install PREFIX=$(CURDIR)/$(BUILD)/staging/make >/dev/null
 	for p in cmake make; do \
-	  test -x $(BUILD)/staging/$$p/bin/ccsim && test -f $(BUILD)/staging/$$p/share/man/man1/ccsim.1 \
-	    || exit 1; \
+	  test -x $(BUILD)/staging/$$p/bin/ccsim && test -f $(BUILD)/staging/$$p/share/man/man1/ccsim.1.gz \
+	    && test -f $(BUILD)/staging/$$p/share/doc/ccsim/copyright || exit 1; \
 	done
 	echo 'REG 1' | $(BUILD)/staging/make/bin/ccsim | grep -qx 'OperMaint output from 0, message: REG OK'
 
-# What each package holds runs the example as its transcript says, and its manual page renders.
+# What each package holds runs the example as its transcript says, the i386 one with the 32-bit
+# program, and its manual page renders; lintian finds no error, warning or hardening remark.
 check-package: package
-	rm -rf $(BUILD)/unpacked && mkdir -p $(BUILD)/unpacked/deb $(BUILD)/unpacked/tgz
-	dpkg-deb -x $(BUILD)/ccsim_*.deb $(BUILD)/unpacked/deb
+	rm -rf $(BUILD)/unpacked && mkdir -p $(BUILD)/unpacked/amd64 $(BUILD)/unpacked/i386 \
+		$(BUILD)/unpacked/tgz
+	for arch in amd64 i386; do dpkg-deb -x $(BUILD)/ccsim_*_$$arch.deb $(BUILD)/unpacked/$$arch; done
 	tar -xzf $(BUILD)/ccsim-*.tar.gz -C $(BUILD)/unpacked/tgz --strip-components=1
-	for root in $(BUILD)/unpacked/deb/usr $(BUILD)/unpacked/tgz; do \
+	test "$$(od -An -tx1 -j4 -N1 $(BUILD)/unpacked/i386/usr/bin/ccsim)" = ' 01'
+	dpkg-deb -f $(BUILD)/ccsim_*_i386.deb Architecture Depends | tr '\n' ' ' \
+		| grep -Eq '^Architecture: i386 Depends: libc6 \(>= [0-9.]+\) $$'
+	for root in $(BUILD)/unpacked/amd64/usr $(BUILD)/unpacked/i386/usr $(BUILD)/unpacked/tgz; do \
 	  $$root/bin/ccsim examples/demo.txt 2>&1 | cmp - examples/demo.transcript || exit 1; \
-	  man -l $$root/share/man/man1/ccsim.1 | grep -q '^SYNOPSIS' || exit 1; \
+	  man -l $$root/share/man/man1/ccsim.1.gz | grep -q '^SYNOPSIS' || exit 1; \
 	done
-	echo "both packages run the example and render the manual page"
+	for deb in $(BUILD)/ccsim_*_amd64.deb $(BUILD)/ccsim_*_i386.deb; do \
+	  tags=$$(lintian --allow-root -I $$deb) || { echo "$$tags"; exit 1; }; \
+	  if echo "$$tags" | grep -Eq '^[EW]: |hardening-'; then echo "$$tags"; exit 1; fi; \
+	done
+	echo "the three packages run the example and render the manual page; lintian finds nothing"
+
+# The same commit, cloned into two folders and packaged in each, gives the same bytes.
+REPRO = $(BUILD)/reproducible
+check-reproducible:
+	rm -rf $(REPRO)
+	for clone in $(REPRO)/one $(REPRO)/another/clone; do \
+	  git clone -q . $$clone && \
+	  $(MAKE) -C $$clone package CMAKE_FLAGS="$(CMAKE_FLAGS) -DCCSIM_UNIT_TESTS=OFF -DCCSIM_BENCH=OFF" \
+	    >$$clone.log 2>&1 || { tail -20 $$clone.log; exit 1; }; \
+	done
+	cd $(REPRO)/one/build && for f in ccsim_*_amd64.deb ccsim_*_i386.deb ccsim-*.tar.gz; do \
+	  cmp $$f $(abspath $(REPRO))/another/clone/build/$$f || exit 1; \
+	done
+	echo "two clones in two folders made the same packages"
 
 check-man:
 	test -z "$$(groff -man -ww -z doc/ccsim.1 2>&1)" || { groff -man -ww -z doc/ccsim.1; exit 1; }

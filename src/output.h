@@ -4,8 +4,8 @@
 #ifndef CCSIM_OUTPUT_H_
 #define CCSIM_OUTPUT_H_
 
-#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <ostream>
 #include <string_view>
 #include <typeinfo>
@@ -34,6 +34,13 @@ inline bool putcomposed(std::streambuf* buf, const char* line, std::size_t size)
   return buf->pubsync() == 0 && put;
 }
 
+// Copies piece to end and moves end past it.
+inline void compose(char*& end, std::string_view piece) {
+  if (piece.empty()) return;
+  std::memcpy(end, piece.data(), piece.size());
+  end += piece.size();
+}
+
 // Writes a line too long to be composed on the stack and flushes it; returns whether all of it
 // was written.
 bool putlongline(std::streambuf* buf, const std::string_view* pieces, std::size_t count);
@@ -49,10 +56,10 @@ void putline(std::ostream& out, const Pieces&... pieces) {
     char line[256];
     if (size <= sizeof line) {
       // Common lines are composed on the stack, each literal piece copied as such, and handed
-      // over in one piece.
+      // over in one piece. A hardened build checks each copy of a piece whose size is known only
+      // at run time against the end of the buffer.
       char* end = line;
-      ((end = std::copy_n(std::string_view(pieces).data(), std::string_view(pieces).size(), end)),
-       ...);
+      (compose(end, std::string_view(pieces)), ...);
       *end = '\n';
       ok = putcomposed(buf, line, size);
     } else {
