@@ -228,7 +228,8 @@ TEST(ReadBuf, SyncGivesWhatWasReadAheadBackToAFileThatCanSeek) {
     EXPECT_EQ(buf.pubsync(), 0);
     EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), static_cast<off_t>(first.size()));
     // Nothing is left in the buffer: the rest is read from the file again.
-    EXPECT_EQ(readall(in), (CReading{{"REST 1", std::string(70000, 'r')}, std::ios::eofbit | std::ios::failbit}));
+    EXPECT_EQ(readall(in), (CReading{{"REST 1", std::string(70000, 'r')},
+                                     std::ios::eofbit | std::ios::failbit}));
     // At the end nothing is ahead, and a second sync moves nothing.
     EXPECT_EQ(buf.pubsync(), 0);
     EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), static_cast<off_t>(first.size() + rest.size()));
