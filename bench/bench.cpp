@@ -3,7 +3,11 @@
 //   ccsim_bench BUILD_DIR [PAIRS]   runs both programs alternately, PAIRS times (default 9), on a
 //                                   1,000,000-line and a 10,000,000-line script and prints median
 //                                   wall time, lines per second and peak resident memory; then
-//                                   300 times each on a 3-line script, the cost of a short run
+//                                   300 times each on a 3-line script, the cost of a short run;
+//                                   then, where valgrind is installed, the user instructions per
+//                                   line of each, counted by callgrind
+//   ccsim_bench compare A B [PAIRS] runs two builds of ccsim alternately on the 1,000,000-line
+//                                   script and prints the median ratio of A's time to B's
 //   ccsim_bench gen LINES           writes a script of LINES lines on standard output
 //   ccsim_bench verify BUILD_DIR    checks on a small script that both print the same bytes
 
@@ -139,10 +143,9 @@ struct Pairs {
   double ratio;
 };
 
-Pairs runpairs(const std::string& dir, const std::string& script, int pairs) {
+Pairs runpairs(const std::string (&programs)[2], const std::string& script, int pairs) {
   std::vector<double> times[2], ratios;
   Pairs r{{0, 0}, {0, 0}, 0};
-  const std::string programs[2] = {dir + "/ccsim", dir + "/ccsim_baseline"};
   for (int i = 0; i < pairs; ++i) {
     double pair[2];
     // Each program goes first in every other pair, so that neither gains from its place.
@@ -162,13 +165,17 @@ Pairs runpairs(const std::string& dir, const std::string& script, int pairs) {
 
 const char* const kNames[2] = {"ccsim", "baseline"};
 
+std::string programs(const std::string& dir, int which) {
+  return dir + (which == 0 ? "/ccsim" : "/ccsim_baseline");
+}
+
 void measure(const std::string& dir, long lines, int pairs) {
   const std::string script = makescript(dir, lines);
   if (!identical(dir, script)) {
     std::cerr << "ccsim_bench: ccsim and the baseline differ on " << script << '\n';
     std::exit(1);
   }
-  const Pairs r = runpairs(dir, script, pairs);
+  const Pairs r = runpairs({programs(dir, 0), programs(dir, 1)}, script, pairs);
   std::remove(script.c_str());
   for (int p = 0; p < 2; ++p) {
     std::printf("%10ld  %-8s  %8.3f s  %7.2f M lines/s  %6.2f MiB peak\n", lines, kNames[p],
@@ -183,13 +190,54 @@ void measure(const std::string& dir, long lines, int pairs) {
 void measureshort(const std::string& dir, int pairs) {
   const std::string script = dir + "/bench-short.txt";
   std::ofstream(script) << "REG 1\nCALL 2\nLREG\n";
-  const Pairs r = runpairs(dir, script, pairs);
+  const Pairs r = runpairs({programs(dir, 0), programs(dir, 1)}, script, pairs);
   std::remove(script.c_str());
   for (int p = 0; p < 2; ++p) {
     std::printf("%10d  %-8s  %8.3f ms a run            %6.2f MiB peak\n", 3, kNames[p],
                 r.seconds[p] * 1e3, r.peak_kib[p] / 1024.0);
   }
   std::printf("%10d  ratio ccsim/baseline, median of %d pairs: %.3f\n", 3, pairs, r.ratio);
+  std::fflush(stdout);
+}
+
+// The instructions that valgrind's callgrind counts for program on script, all of them in user
+// space: the program's own, the C library's and the dynamic loader's.
+long long instructions(const std::string& program, const std::string& script) {
+  const std::string log = script + ".callgrind";
+  const std::string command =
+      "valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file=" + log + " " + program +
+      " " + script + " >/dev/null 2>&1 && grep -o 'Collected : [0-9]*' " + log +
+      " | grep -o '[0-9]*$'";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  long long count = -1;
+  if (pipe == nullptr || std::fscanf(pipe, "%lld", &count) != 1 || pclose(pipe) != 0) count = -1;
+  std::remove(log.c_str());
+  return count;
+}
+
+// Instructions per line of the mix: the count for a 1,000,000-line script less the count for an
+// empty one (starting and ending the process), divided by the lines. Deterministic for a given
+// build, however busy the machine is.
+void countinstructions(const std::string& dir) {
+  if (std::system("valgrind --version >/dev/null 2>&1") != 0) {
+    std::printf("valgrind not found: no instruction counts\n");
+    return;
+  }
+  constexpr long kLines = 1000000;
+  const std::string script = makescript(dir, kLines);
+  const std::string empty = makescript(dir, 0);
+  for (int p = 0; p < 2; ++p) {
+    const long long lines = instructions(programs(dir, p), script);
+    const long long none = instructions(programs(dir, p), empty);
+    if (lines < 0 || none < 0) {
+      std::printf("%10ld  %-8s  callgrind failed\n", kLines, kNames[p]);
+      continue;
+    }
+    std::printf("%10ld  %-8s  %8.1f user instructions a line (callgrind), %lld to start and end\n",
+                kLines, kNames[p], static_cast<double>(lines - none) / kLines, none);
+  }
+  std::remove(script.c_str());
+  std::remove(empty.c_str());
   std::fflush(stdout);
 }
 
@@ -208,13 +256,25 @@ int main(int argc, char* argv[]) {
     std::cout << (same ? "identical output\n" : "ccsim and the baseline differ\n");
     return same ? 0 : 1;
   }
+  if (verb == "compare" && (argc == 4 || argc == 5)) {
+    const int pairs = argc == 5 ? std::atoi(argv[4]) : 21;
+    const std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    const std::string script = makescript(dir, 1000000);
+    const Pairs r = runpairs({argv[2], argv[3]}, script, pairs);
+    std::remove(script.c_str());
+    std::printf("A %.3f s, B %.3f s; ratio A/B, median of %d pairs: %.3f\n", r.seconds[0],
+                r.seconds[1], pairs, r.ratio);
+    return 0;
+  }
   if (argc == 2 || argc == 3) {
     const int pairs = argc == 3 ? std::atoi(argv[2]) : 9;
     std::printf("stdout and stderr to /dev/null; %d pairs, run alternately\n", pairs);
     for (long lines : {1000000L, 10000000L}) measure(argv[1], lines, pairs);
     measureshort(argv[1], 300);
+    countinstructions(argv[1]);
     return 0;
   }
-  std::cerr << "usage: ccsim_bench BUILD_DIR [PAIRS] | gen LINES | verify BUILD_DIR\n";
+  std::cerr << "usage: ccsim_bench BUILD_DIR [PAIRS] | compare A B [PAIRS] | gen LINES | verify "
+               "BUILD_DIR\n";
   return 2;
 }
