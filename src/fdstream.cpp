@@ -41,6 +41,7 @@ CReadBuf::int_type CReadBuf::underflow() {
   for (;;) {
     const ssize_t got = ::read(m_fd, m_buf, sizeof m_buf);
     if (got > 0) {
+      m_read += got;
       setg(m_buf, m_buf, m_buf + got);
       return traits_type::to_int_type(*gptr());
     }
@@ -57,11 +58,25 @@ int CReadBuf::sync() {
   const off_t ahead = egptr() - gptr();
   if (ahead == 0) return 0;
   if (::lseek(m_fd, -ahead, SEEK_CUR) < 0) return errno == ESPIPE ? 0 : -1;
+  m_read -= ahead;
   setg(m_buf, m_buf, m_buf);
   return 0;
 }
 
+void CReadBuf::unreadline() {
+  const off_t taken = position() - m_linestart;
+  if (taken <= gptr() - eback()) {
+    setg(eback(), gptr() - taken, egptr());
+    return;
+  }
+  // The line began in an earlier buffer, so it is read again from the descriptor.
+  if (::lseek(m_fd, -(taken + (egptr() - gptr())), SEEK_CUR) < 0) return;
+  m_read = m_linestart;
+  setg(m_buf, m_buf, m_buf);
+}
+
 bool CReadBuf::readline(std::string& line) {
+  m_linestart = position();
   line.clear();
   for (;;) {
     if (gptr() == egptr() && traits_type::eq_int_type(underflow(), traits_type::eof())) {
@@ -80,9 +95,8 @@ bool CReadBuf::readline(std::string& line) {
   }
 }
 
-CLineReader::CLineReader(std::istream& in) : m_in(in), m_ios(in), m_buf(nullptr) {
-  // The type test is exact and made once for all the lines: reading a line costs less than a
-  // dynamic_cast would.
+CLineReader::CLineReader(std::istream& in) : m_in(in), m_buf(nullptr) {
+  // CReadBuf is final, so the exact type test finds every one.
   std::streambuf* const buf = in.rdbuf();
   if (buf != nullptr && typeid(*buf) == typeid(CReadBuf)) m_buf = static_cast<CReadBuf*>(buf);
 }
@@ -91,24 +105,32 @@ bool CLineReader::next(std::string& line) {
   if (m_buf == nullptr) return static_cast<bool>(std::getline(m_in, line));
   // What std::getline's sentry does: a stream that is not good reads nothing, and one tied to an
   // output stream flushes it first.
-  if (!m_ios.good()) {
-    m_ios.setstate(std::ios::failbit);
+  if (!m_in.good()) {
+    m_in.setstate(std::ios::failbit);
     return false;
   }
-  if (std::ostream* tied = m_ios.tie()) tied->flush();
+  if (std::ostream* tied = m_in.tie()) tied->flush();
   std::ios::iostate state = std::ios::goodbit;
   try {
     if (!m_buf->readline(line))
       state = line.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit;
-  } catch (...) {
-    // A failed read, or no memory for the line: the stream goes bad, as std::getline's does.
+  } catch (const CReadFailure&) {
     state = std::ios::badbit;
   }
-  if (state != std::ios::goodbit) m_ios.setstate(state);
+  if (state != std::ios::goodbit) m_in.setstate(state);
   return (state & (std::ios::failbit | std::ios::badbit)) == 0;
 }
 
+void CLineReader::unread() {
+  if (m_buf != nullptr) m_buf->unreadline();
+}
+
 CWriteBuf::CWriteBuf(int fd) : m_fd(fd) {}
+
+std::size_t CWriteBuf::write(const char* text, std::size_t size) {
+  const ssize_t put = ::write(m_fd, text, size);
+  return static_cast<std::size_t>(put) == size ? size : writerest(text, size, put);
+}
 
 std::size_t CWriteBuf::writerest(const char* text, std::size_t size, ssize_t put) {
   std::size_t done = 0;
@@ -123,6 +145,25 @@ std::size_t CWriteBuf::writerest(const char* text, std::size_t size, ssize_t put
   }
 }
 
+bool CWriteBuf::putline(const std::string_view* pieces, std::size_t count) {
+  // Each piece is copied only when it leaves room for the newline; one that does not goes with
+  // the whole line to writepieces, before anything of the line is written.
+  char line[256];
+  char* end = line;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t size = pieces[i].size();
+    if (size >= static_cast<std::size_t>(line + sizeof line - end)) {
+      return writepieces(pieces, count);
+    }
+    if (size != 0) std::memcpy(end, pieces[i].data(), size);
+    end += size;
+  }
+  *end++ = '\n';
+  const auto size = static_cast<std::size_t>(end - line);
+  const ssize_t put = ::write(m_fd, line, size);
+  return static_cast<std::size_t>(put) == size || writerest(line, size, put) == size;
+}
+
 std::streamsize CWriteBuf::xsputn(const char* s, std::streamsize n) {
   return static_cast<std::streamsize>(write(s, static_cast<std::size_t>(n)));
 }
@@ -133,7 +174,7 @@ CWriteBuf::int_type CWriteBuf::overflow(int_type c) {
   return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
 }
 
-bool CWriteBuf::putline(const std::string_view* pieces, std::size_t count) {
+bool CWriteBuf::writepieces(const std::string_view* pieces, std::size_t count) {
   // The text is the pieces and then the newline; next is the index of the first piece that is
   // not yet written in full, skip the part of it that is.
   const std::size_t total = count + 1;

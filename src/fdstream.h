@@ -4,7 +4,7 @@
 #ifndef CCSIM_FDSTREAM_H_
 #define CCSIM_FDSTREAM_H_
 
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <ios>
@@ -31,8 +31,12 @@ class CReadBuf final : public std::streambuf {
 
   // Replaces line with the input up to the next newline, which is consumed. Returns false when
   // the input ends before a newline; line then holds what came before the end. A failed read
-  // throws, as underflow does.
+  // throws, as underflow does, and so does a line that does not fit in memory.
   bool readline(std::string& line);
+  // Goes back to the start of the line that readline last began, even when it did not finish, so
+  // that the line is read again. On a descriptor that cannot seek, a line that began before what
+  // the buffer holds is gone, and the input stays where it is.
+  void unreadline();
 
  protected:
   int_type underflow() override;
@@ -42,8 +46,13 @@ class CReadBuf final : public std::streambuf {
   int sync() override;
 
  private:
+  // How far into the descriptor the next byte to be taken from the buffer lies.
+  off_t position() const { return m_read - (egptr() - gptr()); }
+
   int m_fd;
   int m_error = 0;
+  off_t m_read = 0;       // bytes read from the descriptor, less those given back to it
+  off_t m_linestart = 0;  // the position of the line that readline last began
   char m_buf[1 << 16];
 };
 
@@ -58,8 +67,9 @@ class CWriteBuf final : public std::streambuf {
   // Writes text, with one write(2) unless the descriptor takes only part of it; returns how much
   // of text was written, which is all of it unless a write fails.
   std::size_t write(const char* text, std::size_t size);
-  // Writes count pieces and a newline with one writev(2), and more only where the descriptor took
-  // part of them. Returns whether all of it was written.
+  // Writes count pieces and a newline as one line: composed and written with one write(2) when
+  // they are short, or else with one writev(2) of the pieces themselves; more system calls only
+  // where the descriptor takes part of the line. Returns whether all of it was written.
   bool putline(const std::string_view* pieces, std::size_t count);
 
  protected:
@@ -69,32 +79,31 @@ class CWriteBuf final : public std::streambuf {
  private:
   // Goes on writing text after its first write(2) returned put.
   std::size_t writerest(const char* text, std::size_t size, ssize_t put);
+  // Writes a line too long to be composed, with writev(2).
+  bool writepieces(const std::string_view* pieces, std::size_t count);
 
   int m_fd;
 };
 
-// Inline, so that the common case, a line written whole, is a system call from the caller itself.
-inline std::size_t CWriteBuf::write(const char* text, std::size_t size) {
-  const ssize_t put = ::write(m_fd, text, size);
-  return static_cast<std::size_t>(put) == size ? size : writerest(text, size, put);
-}
-
 // Reads the lines of a stream, each up to and without its newline, and sets the state of the
 // stream exactly as std::getline does. When the stream reads through a CReadBuf, lines are taken
-// straight from its buffer, which makes this step about 2.4 times faster than std::getline; it is
-// about 16 % of the program's instructions. The stream keeps its buffer while this object lives.
+// straight from its buffer: 88 fewer instructions a line than std::getline (callgrind, the bench's
+// mix) and 2 % less wall time (paired runs). The stream keeps its buffer while this object lives.
 class CLineReader {
  public:
   explicit CLineReader(std::istream& in);
   CLineReader(const CLineReader&) = delete;
   CLineReader& operator=(const CLineReader&) = delete;
 
-  // Replaces line with the next line of the stream; returns whether a line was read.
+  // Replaces line with the next line of the stream; returns whether a line was read. A line that
+  // does not fit in memory throws std::bad_alloc; a CReadBuf is then left at its start.
   bool next(std::string& line);
+  // Puts the line last read, or the one that did not fit, back into a CReadBuf, so that the next
+  // reader of the stream reads it again; another stream is left as it is.
+  void unread();
 
  private:
   std::istream& m_in;
-  std::ios& m_ios;  // the same stream, reached without looking up its virtual base each line
   CReadBuf* m_buf;  // null when the stream reads through any other buffer
 };
 

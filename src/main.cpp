@@ -25,9 +25,10 @@ using ccsim::putline;
 
 // How far a console got through its input.
 enum class CRun {
-  kRead,    // to its end, or to EXIT
-  kCut,     // not to its end: a read failed, or a line did not fit in the memory available
-  kNotRun,  // not at all: there was no memory for the console
+  kRead,         // to its end, or to EXIT
+  kReadFailed,   // not to its end: a read failed
+  kOutOfMemory,  // not to its end: a line did not fit in the memory available
+  kNotRun,       // not at all: there was no memory for the console
 };
 
 // Runs one console on in, wired to both devices.
@@ -36,11 +37,12 @@ CRun runconsole(std::istream& in, const CSessionCon& sc, const CDataBase& db) {
     COperMaint console(in, std::cout);
     console.assign(sc.getid(), db.getid());
     console.doit();
+    if (console.outofmemory()) return CRun::kOutOfMemory;
   } catch (const std::bad_alloc&) {
-    // The console catches what its lines need, so only building it gets here.
+    // doit never throws, so only building the console gets here.
     return CRun::kNotRun;
   }
-  return in.bad() ? CRun::kCut : CRun::kRead;
+  return in.bad() ? CRun::kReadFailed : CRun::kRead;
 }
 
 void reportopen(const char* path) { putline(std::cerr, "Can't open file ", path, " for read"); }
@@ -55,12 +57,11 @@ bool report(CRun run, const char* name, const CReadBuf& buf) {
   switch (run) {
     case CRun::kRead:
       return true;
-    case CRun::kCut:
-      if (buf.error() != 0) {
-        putline(std::cerr, "ccsim: ", name, " could not be read: ", std::strerror(buf.error()));
-      } else {
-        putline(std::cerr, "ccsim: ", name, ": a line does not fit in the memory available");
-      }
+    case CRun::kReadFailed:
+      putline(std::cerr, "ccsim: ", name, " could not be read: ", std::strerror(buf.error()));
+      return false;
+    case CRun::kOutOfMemory:
+      putline(std::cerr, "ccsim: ", name, ": a line does not fit in the memory available");
       return false;
     case CRun::kNotRun:
       reportnotrun(name);
@@ -75,7 +76,8 @@ int runinputs(int argc, char* argv[], CReadBuf& stdinbuf, const CSessionCon& sc,
   if (argc <= 1) {
     const bool read = report(runconsole(std::cin, sc, db), "standard input", stdinbuf);
     // As a stdio stream does when it is closed: a shared standard input that can seek is left
-    // just past the last line run, so that after EXIT the rest is there for the next reader.
+    // just past the last line run, so that after EXIT the rest is there for the next reader, or
+    // at the start of a line that did not fit in memory, for the next reader to read whole.
     stdinbuf.pubsync();
     return read ? 0 : 1;
   }

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "fdstream.h"
 #include "output.h"
@@ -11,7 +12,7 @@
 using ccsim::putline;
 
 COperMaint::COperMaint(std::istream& in, std::ostream& out)
-    : m_scid(0), m_dbid(0), m_in(in), m_out(out), m_exit(false) {
+    : m_scid(0), m_dbid(0), m_in(in), m_out(out), m_exit(false), m_outofmemory(false) {
   init();
   m_cmd = m_cmdtab.end();
 }
@@ -26,45 +27,44 @@ void COperMaint::assign(long scid, long dbid) {
 void COperMaint::init() {
   m_cmdtab.insert(
       {{"REG", 1}, {"UNREG", 2}, {"CALL", 3}, {"DISC", 4}, {"LACT", 5}, {"LREG", 6}, {"EXIT", 7}});
+  m_cmdindex.build(m_cmdtab);
 }
 
 void COperMaint::doit() {
-  // One buffer for every line: once it has grown to the longest line, reading allocates nothing.
-  // A buffer grown past kReuse is given back as soon as parse has kept its line, so that a huge
-  // line is held twice at most while it runs (the kept line and the message sent), and the kept
-  // copy once the line has run, so that nothing of a huge line is held while the next ones run.
-  constexpr std::size_t kReuse = 1 << 20;
+  // Each line is handed to parse, which keeps it as the command line, so a line's bytes are
+  // copied from the input once and then once more only into the message sent. A command line
+  // that grew past kHuge is given back once it has run, so that nothing of a huge line is held
+  // while the next ones run.
+  constexpr std::size_t kHuge = 1 << 20;
   ccsim::CLineReader reader(m_in);
   std::string line;
-  while (!m_exit && reader.next(line)) {
-    try {
-      const bool accepted = parse(line);
-      if (line.capacity() > kReuse) std::string().swap(line);
-      if (accepted) execute();
-    } catch (const std::bad_alloc&) {
-      // Keeping or sending the line needs a copy of it, which did not fit: the line cannot be
-      // run, and neither can the rest of the input.
-      m_in.setstate(std::ios::badbit);
-      return;
+  m_outofmemory = false;
+  try {
+    while (!m_exit && reader.next(line)) {
+      if (parse(std::move(line))) execute();
+      if (m_cmdline.capacity() > kHuge) {
+        // With its copy gone there is no accepted command to carry out again.
+        std::string().swap(m_cmdline);
+        m_cmd = m_cmdtab.end();
+      }
     }
-    if (m_cmdline.capacity() > kReuse) {
-      // The line has run; with its copy gone there is no accepted command to carry out again.
-      std::string().swap(m_cmdline);
-      m_cmd = m_cmdtab.end();
-    }
+  } catch (const std::bad_alloc&) {
+    // Reading the line, keeping it or sending it needs a copy of it that did not fit, before
+    // anything of it was run. It goes back to the input, and the loop ends.
+    reader.unread();
+    m_outofmemory = true;
   }
 }
 
-bool COperMaint::parse(const std::string& line) {
+bool COperMaint::outofmemory() const { return m_outofmemory; }
+
+bool COperMaint::parse(std::string line) {
   const std::string_view word = ccsim::firstword(line);
   if (word.empty()) return false;
-  m_cmdline.assign(line);
-  m_cmd = m_cmdtab.find(word);
-  if (m_cmd == m_cmdtab.end()) {
-    putline(std::cerr, word, ": command not found");
-    return false;
-  }
-  return true;
+  m_cmd = m_cmdindex.find(m_cmdtab, word);
+  if (m_cmd == m_cmdtab.end()) putline(std::cerr, word, ": command not found");
+  m_cmdline = std::move(line);
+  return m_cmd != m_cmdtab.end();
 }
 
 void COperMaint::execute() {

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "keyindex.h"
 #include "mesbus.h"
 
 class COperMaint : private CMessageBus {
@@ -22,12 +23,17 @@ class COperMaint : private CMessageBus {
   void assign(long scid, long dbid);
   // Fills the command table.
   void init();
-  // The read loop: runs each line of the input until EXIT or end of input. A line that does not
-  // fit in the memory available ends the loop, as a failed read does, with the input stream bad.
+  // The read loop: runs each line of the input until EXIT, end of input or a failed read. A line
+  // that does not fit in the memory available ends it too, and is then given back to the input
+  // (see outofmemory).
   void doit();
+  // Whether the last doit stopped at a line that did not fit in the memory available: that line
+  // and the rest of the input were not run. An input read through a CReadBuf is left at the
+  // start of that line.
+  bool outofmemory() const;
   // Whether line is a command; a line that has a word is kept as the current command line, and
   // one whose first word is no keyword is reported on standard error.
-  bool parse(const std::string& line);
+  bool parse(std::string line);
   // Carries out the command that the last successful parse accepted; does nothing when the last
   // line with a word was no command, or no line has been parsed.
   void execute();
@@ -47,8 +53,10 @@ class COperMaint : private CMessageBus {
   std::ostream& m_out;
   std::string m_cmdline;
   CCmdTab m_cmdtab;
+  ccsim::CKeyIndex<CCmdTab> m_cmdindex;  // finds the keywords of m_cmdtab
   CCmdTab::const_iterator m_cmd;
   bool m_exit;
+  bool m_outofmemory;
 };
 
 #endif  // CCSIM_OPER_H_

@@ -6,18 +6,11 @@
 #define CCSIM_WORDS_H_
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 
 namespace ccsim {
 
-inline bool iswhite(char c) {
-  // One test of a bit set, as words are scanned a byte at a time.
-  constexpr std::uint64_t kWhite =
-      1ull << ' ' | 1ull << '\t' | 1ull << '\n' | 1ull << '\v' | 1ull << '\f' | 1ull << '\r';
-  const auto byte = static_cast<unsigned char>(c);
-  return byte <= ' ' && (kWhite >> byte & 1) != 0;
-}
+inline bool iswhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The first word of text, after any leading white space; empty when text has no word. The result
 // points into text.

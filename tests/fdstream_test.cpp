@@ -251,6 +251,39 @@ TEST(ReadBuf, SyncOnAPipeKeepsWhatWasReadAhead) {
   close(fds[0]);
 }
 
+TEST(ReadBuf, UnreadGivesTheLastLineBackToTheNextReader) {
+  const std::string first = "REG 1\n";
+  // A line that the buffer still holds, and one that began in the buffer before.
+  for (const std::string& line : {std::string("CALL 2"), std::string(100000, 'L')}) {
+    SCOPED_TRACE(line.size());
+    CTempFile file(first + line + "\nREST\n");
+    CReadBuf buf(file.fd());
+    std::istream in(&buf);
+    ccsim::CLineReader reader(in);
+    std::string got;
+    ASSERT_TRUE(reader.next(got));
+    ASSERT_TRUE(reader.next(got));
+    reader.unread();
+    EXPECT_EQ(buf.pubsync(), 0);
+    EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), static_cast<off_t>(first.size()));
+    EXPECT_EQ(readall(in), (CReading{{line, "REST"}, std::ios::eofbit | std::ios::failbit}));
+  }
+  // A pipe cannot seek, but a line still in the buffer is read again.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const std::string input = first + "CALL 2\n";
+  ASSERT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(fds[1]);
+  CReadBuf buf(fds[0]);
+  std::istream in(&buf);
+  ccsim::CLineReader reader(in);
+  std::string got;
+  ASSERT_TRUE(reader.next(got));
+  reader.unread();
+  EXPECT_EQ(readall(in), (CReading{{"REG 1", "CALL 2"}, std::ios::eofbit | std::ios::failbit}));
+  close(fds[0]);
+}
+
 TEST(ReadBuf, ReadsLinesAcrossItsBufferAndALastLineWithoutNewline) {
   std::vector<std::string> lines;
   std::string text;

@@ -129,50 +129,65 @@ TEST(Console, AFailedStreamEndsTheLoopSilently) {
   EXPECT_EQ(r.out + r.cout + r.cerr, "");
 }
 
-TEST(Console, ReceivePrintsTheReplyOnItsOwnOutput) {
-  std::istringstream in;
-  std::ostringstream out;
-  CCapture cout(std::cout);
-  COperMaint console(in, out);
-  console.receive(-7, "");
-  console.receive(0, "REG OK\r");
-  EXPECT_EQ(out.str(),
+// A console on an input of its own, with both destinations wired to one recording device, and
+// standard output and standard error captured.
+class WiredConsole : public ::testing::Test {
+ protected:
+  WiredConsole() { m_console.assign(m_device.getid(), m_device.getid()); }
+
+  // What the device was sent, each from the console.
+  Lines sent() const { return texts(m_device, m_id); }
+
+  CRecorder m_device;
+  std::istringstream m_in;
+  std::ostringstream m_out;
+  CCapture m_cout{std::cout};
+  CCapture m_cerr{std::cerr};
+  const long m_id = nextid();
+  COperMaint m_console{m_in, m_out};
+};
+
+TEST_F(WiredConsole, ReceivePrintsTheReplyOnItsOwnOutput) {
+  m_console.receive(-7, "");
+  m_console.receive(0, "REG OK\r");
+  EXPECT_EQ(m_out.str(),
             "OperMaint output from -7, message: \n"
             "OperMaint output from 0, message: REG OK\r\n");
-  EXPECT_EQ(cout.text(), "");
+  EXPECT_EQ(m_cout.text(), "");
 }
 
-TEST(Console, ParseKeepsEveryLineThatHasAWord) {
-  CRecorder db;
-  std::istringstream in;
-  std::ostringstream out;
-  CCapture cerr(std::cerr);
-  const long id = nextid();
-  COperMaint console(in, out);
-  console.assign(db.getid(), db.getid());
-  EXPECT_TRUE(console.parse(" REG 1"));
-  EXPECT_FALSE(console.parse("nope 2"));
-  EXPECT_FALSE(console.parse("   "));
-  EXPECT_TRUE(console.parse("CALL 3"));
-  console.execute();
-  EXPECT_EQ(texts(db, id), Lines{"CALL 3"});
-  EXPECT_EQ(cerr.text(), "nope: command not found\n");
+TEST_F(WiredConsole, ParseKeepsEveryLineThatHasAWord) {
+  EXPECT_TRUE(m_console.parse(" REG 1"));
+  EXPECT_FALSE(m_console.parse("nope 2"));
+  EXPECT_FALSE(m_console.parse("   "));
+  EXPECT_TRUE(m_console.parse("CALL 3"));
+  m_console.execute();
+  EXPECT_EQ(sent(), Lines{"CALL 3"});
+  EXPECT_EQ(m_cerr.text(), "nope: command not found\n");
 }
 
-TEST(Console, ExecuteWithoutAnAcceptedCommandDoesNothing) {
-  CRecorder db;
-  std::istringstream in;
-  std::ostringstream out;
-  CCapture cout(std::cout);
-  CCapture cerr(std::cerr);
-  COperMaint console(in, out);
-  console.assign(db.getid(), db.getid());
-  console.execute();
-  EXPECT_FALSE(console.parse("REGX 1"));
-  console.execute();
-  EXPECT_TRUE(db.got().empty());
-  EXPECT_EQ(out.str() + cout.text(), "");
-  EXPECT_EQ(cerr.text(), "REGX: command not found\n");
+TEST_F(WiredConsole, ExecuteWithoutAnAcceptedCommandDoesNothing) {
+  m_console.execute();
+  EXPECT_FALSE(m_console.parse("REGX 1"));
+  m_console.execute();
+  EXPECT_TRUE(m_device.got().empty());
+  EXPECT_EQ(m_out.str() + m_cout.text(), "");
+  EXPECT_EQ(m_cerr.text(), "REGX: command not found\n");
+}
+
+TEST_F(WiredConsole, ALaterExecuteSendsTheLastLineAgainUnlessItWasHuge) {
+  m_in.str("REG 1\n");
+  m_console.doit();
+  m_console.execute();
+  EXPECT_EQ(sent(), (Lines{"REG 1", "REG 1"}));
+  // Once a line of more than a megabyte has run, nothing of it is kept to send again.
+  m_device.clear();
+  const std::string huge = "REG " + std::string(std::size_t{2} << 20, 'x');
+  m_in.clear();
+  m_in.str(huge + "\n");
+  m_console.doit();
+  m_console.execute();
+  EXPECT_EQ(sent(), Lines{huge});
 }
 
 TEST(Console, AReplyToAConsoleThatIsGoneIsLost) {

@@ -34,13 +34,13 @@ class CCountingBuf : public std::stringbuf {
   }
 };
 
-TEST(Output, PutlineWritesAShortLineInOnePieceThenFlushesOnce) {
+TEST(Output, PutlineHandsAnyOtherStreamBufferItsPiecesThenFlushesOnce) {
   for (const std::string& message : {std::string(), std::string("REG OK"), std::string(200, 'x')}) {
     CCountingBuf buf;
     std::ostream out(&buf);
     putline(out, "OperMaint output from ", CDecimal(-12).view(), ", message: ", message);
     EXPECT_EQ(buf.str(), "OperMaint output from -12, message: " + message + "\n");
-    EXPECT_EQ(buf.puts, 1);
+    EXPECT_EQ(buf.puts, 4);
     EXPECT_EQ(buf.syncs, 1);
     EXPECT_TRUE(out.good());
   }

@@ -84,12 +84,16 @@ TEST(SessionCon, AnIdOutsideLongReachesNoDeviceByWrappingAround) {
   EXPECT_TRUE(peer.got().empty());
 }
 
-TEST(SessionCon, TheLimitsOfLongAreDeviceIds) {
+TEST(SessionCon, AnIdAtEitherLimitOfLongReachesNoDevice) {
   CSessionCon sc;
+  CRecorder peer;
   CCapture cout(std::cout);
-  // Both are read as ids; no such device exists, so the answers are lost without notice.
+  // Read as ids without overflow (which the sanitizers would catch); no device has either, so
+  // the answers are lost: none reaches a device that exists, nor the bus's default handler.
   sc.receive(std::to_string(LONG_MAX) + " CALL 1");
   sc.receive(std::to_string(LONG_MIN) + " DISC 1");
+  sc.receive(std::to_string(LONG_MAX) + " CALL");
+  EXPECT_TRUE(peer.got().empty());
   EXPECT_EQ(cout.text(), "");
 }
 

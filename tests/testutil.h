@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "fdstream.h"
 #include "mesbus.h"
 
 // A bus device that records every message it is sent, and can answer each one with a fixed reply.
@@ -32,18 +33,13 @@ class CRecorder : public CMessageBus {
 // Sends a stream's output to a string while it lives.
 class CCapture {
  public:
-  explicit CCapture(std::ostream& stream)
-      : m_stream(stream), m_saved(stream.rdbuf(m_text.rdbuf())) {}
-  ~CCapture() { m_stream.rdbuf(m_saved); }
-  CCapture(const CCapture&) = delete;
-  CCapture& operator=(const CCapture&) = delete;
+  explicit CCapture(std::ostream& stream) : m_redirect(stream, m_text.rdbuf()) {}
 
   std::string text() const { return m_text.str(); }
 
  private:
-  std::ostream& m_stream;
   std::ostringstream m_text;
-  std::streambuf* m_saved;
+  ccsim::CRedirect m_redirect;  // made after m_text and undone before it goes
 };
 
 // The id that the next device constructed will get.
