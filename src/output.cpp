@@ -6,10 +6,10 @@
 
 namespace ccsim {
 
-bool writeline(std::streambuf* buf, const std::string_view* pieces, std::size_t count) {
-  // CWriteBuf is final, so the exact type test finds every one.
-  if (typeid(*buf) == typeid(CWriteBuf))
-    return static_cast<CWriteBuf*>(buf)->putline(pieces, count);
+namespace {
+
+// Hands each piece and a newline to buf, then flushes it.
+bool putpieces(std::streambuf* buf, const std::string_view* pieces, std::size_t count) {
   using traits = std::streambuf::traits_type;
   try {
     bool put = true;
@@ -23,6 +23,15 @@ bool writeline(std::streambuf* buf, const std::string_view* pieces, std::size_t 
     // A stream buffer that cannot grow (a string buffer out of memory) loses the line.
     return false;
   }
+}
+
+}  // namespace
+
+bool writeline(std::streambuf* buf, const std::string_view* pieces, std::size_t count) {
+  // CWriteBuf is final, so the exact type test finds every one.
+  if (typeid(*buf) == typeid(CWriteBuf))
+    return static_cast<CWriteBuf*>(buf)->putline(pieces, count);
+  return putpieces(buf, pieces, count);
 }
 
 }  // namespace ccsim
