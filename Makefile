@@ -2,6 +2,8 @@
 # `make check` runs what CI runs beyond `make test`; `make bench` measures throughput.
 
 BUILD ?= build
+# The recursive calls, and those that cmake makes, say nothing of the folders they enter.
+MAKEFLAGS += --no-print-directory
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -25,10 +27,15 @@ install: all
 
 # 32-bit x86, where long has 32 bits: the build that is tested and packaged for i386.
 M32 = -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32
+# A shell test that the program $(1) is an ELF file of 32-bit class.
+elf32 = test "$$(od -An -tx1 -j4 -N1 $(1))" = ' 01'
 
-# Debian packages for amd64 and i386 and a tarball, each with the program, its manual page, its
-# copyright and its change log, in $(BUILD); the i386 program is built in $(BUILD)/i386.
-package: all
+# Debian packages for amd64 and i386, an RPM package for x86_64 and a tarball, each with the
+# program, its manual page, its copyright and its change log, in $(BUILD); the i386 program is
+# built in $(BUILD)/i386. What the packaging needs is checked first.
+package:
+	packaging/prerequisites
+	$(MAKE) all
 	cd $(BUILD) && cpack
 	cmake -S . -B $(BUILD)/i386 $(M32) -DCCSIM_UNIT_TESTS=OFF -DCCSIM_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/i386 -j $(JOBS) --target ccsim docs
@@ -50,7 +57,7 @@ check-m32:
 	cmake -S . -B build-m32 $(M32) -DCCSIM_GTEST_SOURCE=$(GTEST_SOURCE) -DCCSIM_BENCH=OFF \
 		$(CMAKE_FLAGS)
 	cmake --build build-m32 -j $(JOBS)
-	test "$$(od -An -tx1 -j4 -N1 build-m32/ccsim)" = ' 01'  # an ELF file of 32-bit class
+	$(call elf32,build-m32/ccsim)
 	cd build-m32 && ctest --output-on-failure -j $(JOBS)
 
 # The end-to-end cases under valgrind memcheck: no error and no leak of any kind.
@@ -78,16 +85,20 @@ check-install: all
 	echo 'REG 1' | $(BUILD)/staging/make/bin/ccsim | grep -qx 'OperMaint output from 0, message: REG OK'
 
 # What each package holds runs the example as its transcript says, the i386 one with the 32-bit
-# program, and its manual page renders; lintian finds no error, warning or hardening remark.
+# program, and its manual page renders; lintian and rpmlint find no error or warning.
+UNPACKED = $(BUILD)/unpacked
 check-package: package
-	rm -rf $(BUILD)/unpacked && mkdir -p $(BUILD)/unpacked/amd64 $(BUILD)/unpacked/i386 \
-		$(BUILD)/unpacked/tgz
-	for arch in amd64 i386; do dpkg-deb -x $(BUILD)/ccsim_*_$$arch.deb $(BUILD)/unpacked/$$arch; done
-	tar -xzf $(BUILD)/ccsim-*.tar.gz -C $(BUILD)/unpacked/tgz --strip-components=1
-	test "$$(od -An -tx1 -j4 -N1 $(BUILD)/unpacked/i386/usr/bin/ccsim)" = ' 01'
+	rm -rf $(UNPACKED) && mkdir -p $(UNPACKED)/amd64 $(UNPACKED)/i386 $(UNPACKED)/tgz $(UNPACKED)/rpm
+	for arch in amd64 i386; do dpkg-deb -x $(BUILD)/ccsim_*_$$arch.deb $(UNPACKED)/$$arch; done
+	tar -xzf $(BUILD)/ccsim-*.tar.gz -C $(UNPACKED)/tgz --strip-components=1
+	cat $(BUILD)/ccsim-*.x86_64.rpm | rpm2archive - | tar -xzf - -C $(UNPACKED)/rpm
+	$(call elf32,$(UNPACKED)/i386/usr/bin/ccsim)
 	dpkg-deb -f $(BUILD)/ccsim_*_i386.deb Architecture Depends | tr '\n' ' ' \
 		| grep -Eq '^Architecture: i386 Depends: libc6 \(>= [0-9.]+\) $$'
-	for root in $(BUILD)/unpacked/amd64/usr $(BUILD)/unpacked/i386/usr $(BUILD)/unpacked/tgz; do \
+	rpm -qp --requires $(BUILD)/ccsim-*.x86_64.rpm | grep -q '^libc\.so\.6(GLIBC_[0-9.]*)(64bit)$$'
+	cd $(UNPACKED) && test "$$(cd amd64 && find . ! -path './usr/share/lintian*' | sort)" = \
+		"$$(cd rpm && find . | sort)"
+	for root in $(UNPACKED)/amd64/usr $(UNPACKED)/i386/usr $(UNPACKED)/tgz $(UNPACKED)/rpm/usr; do \
 	  $$root/bin/ccsim examples/demo.txt 2>&1 | cmp - examples/demo.transcript || exit 1; \
 	  man -l $$root/share/man/man1/ccsim.1.gz | grep -q '^SYNOPSIS' || exit 1; \
 	done
@@ -95,21 +106,27 @@ check-package: package
 	  tags=$$(lintian --allow-root -I $$deb) || { echo "$$tags"; exit 1; }; \
 	  if echo "$$tags" | grep -Eq '^[EW]: |hardening-'; then echo "$$tags"; exit 1; fi; \
 	done
-	echo "the three packages run the example and render the manual page; lintian finds nothing"
+	rpmlint -c packaging/rpmlint.toml $(BUILD)/ccsim-*.x86_64.rpm
+	echo "the four packages run the example and render the manual page; lintian and rpmlint find nothing"
 
-# The same commit, cloned into two folders and packaged in each, gives the same bytes.
+# The same commit, cloned into two folders, and the same tree exported without git into two
+# more, packaged in each, gives the same bytes every time.
 REPRO = $(BUILD)/reproducible
+REPRO_TREES = $(REPRO)/one $(REPRO)/another/clone $(REPRO)/export $(REPRO)/another/export
 check-reproducible:
-	rm -rf $(REPRO)
-	for clone in $(REPRO)/one $(REPRO)/another/clone; do \
-	  git clone -q . $$clone && \
-	  $(MAKE) -C $$clone package CMAKE_FLAGS="$(CMAKE_FLAGS) -DCCSIM_UNIT_TESTS=OFF -DCCSIM_BENCH=OFF" \
-	    >$$clone.log 2>&1 || { tail -20 $$clone.log; exit 1; }; \
+	rm -rf $(REPRO) && mkdir -p $(REPRO)/export $(REPRO)/another/export
+	git clone -q . $(REPRO)/one
+	git clone -q --depth 1 file://$(CURDIR) $(REPRO)/another/clone
+	for tree in $(REPRO)/export $(REPRO)/another/export; do git archive HEAD | tar -x -C $$tree; done
+	for tree in $(REPRO_TREES); do \
+	  $(MAKE) -C $$tree package CMAKE_FLAGS="$(CMAKE_FLAGS) -DCCSIM_UNIT_TESTS=OFF -DCCSIM_BENCH=OFF" \
+	    >$$tree.log 2>&1 || { tail -20 $$tree.log; exit 1; }; \
 	done
-	cd $(REPRO)/one/build && for f in ccsim_*_amd64.deb ccsim_*_i386.deb ccsim-*.tar.gz; do \
-	  cmp $$f $(abspath $(REPRO))/another/clone/build/$$f || exit 1; \
+	cd $(REPRO)/one/build && for f in ccsim_*_amd64.deb ccsim_*_i386.deb ccsim-*.tar.gz \
+	    ccsim-*.x86_64.rpm; do \
+	  for tree in $(abspath $(wordlist 2,4,$(REPRO_TREES))); do cmp $$f $$tree/build/$$f || exit 1; done; \
 	done
-	echo "two clones in two folders made the same packages"
+	echo "two clones and two exports in four folders made the same packages"
 
 check-man:
 	test -z "$$(groff -man -ww -z doc/ccsim.1 2>&1)" || { groff -man -ww -z doc/ccsim.1; exit 1; }

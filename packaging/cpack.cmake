@@ -1,14 +1,9 @@
 # Read by cpack for each package it makes, with the variables of CPackConfig.cmake.
 
-# Packages made twice from one commit are the same bytes: every time stamp in them is that of the
-# last commit, unless SOURCE_DATE_EPOCH says otherwise.
+# Packages made twice from the same sources are the same bytes: every time stamp in them is the
+# date of the latest entry of the change log, unless SOURCE_DATE_EPOCH says otherwise.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  execute_process(COMMAND git -C "${CPACK_CCSIM_SOURCE}" log -1 --format=%ct
-                  OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
-                  RESULT_VARIABLE status ERROR_QUIET)
-  if(status EQUAL 0 AND epoch MATCHES "^[0-9]+$")
-    set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
-  endif()
+  set(ENV{SOURCE_DATE_EPOCH} "${CPACK_CCSIM_EPOCH}")
 endif()
 
 # The Debian package depends on what dpkg-shlibdeps finds the program needs. A 32-bit program

@@ -21,3 +21,13 @@ if(CPACK_GENERATOR STREQUAL "DEB")
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   file(RENAME "${overrides}/lintian-overrides" "${overrides}/ccsim")
 endif()
+
+# Every file and folder staged bears the packages' time stamp, whatever the generator does with
+# it, so that a file checked out long ago is stamped like one made now.
+file(GLOB_RECURSE staged LIST_DIRECTORIES true "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+if(staged)
+  execute_process(COMMAND touch -h -d "@$ENV{SOURCE_DATE_EPOCH}" ${staged} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "could not set the time stamps of the staged files")
+  endif()
+endif()
