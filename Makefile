@@ -34,7 +34,7 @@ elf32 = test "$$(od -An -tx1 -j4 -N1 $(1))" = ' 01'
 # program, its manual page, its copyright and its change log, in $(BUILD); the i386 program is
 # built in $(BUILD)/i386. What the packaging needs is checked first.
 package:
-	packaging/prerequisites
+	@packaging/prerequisites
 	$(MAKE) all
 	cd $(BUILD) && cpack
 	cmake -S . -B $(BUILD)/i386 $(M32) -DCCSIM_UNIT_TESTS=OFF -DCCSIM_BENCH=OFF $(CMAKE_FLAGS)
