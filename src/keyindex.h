@@ -19,6 +19,8 @@ class CKeyIndex {
  public:
   using const_iterator = typename Map::const_iterator;
 
+  explicit CKeyIndex(const Map& map) { build(map); }
+
   // Indexes every entry of map; to be called again whenever its keys change. Keys that share a
   // slot leave it to the map's own find.
   void build(const Map& map) {

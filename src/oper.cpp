@@ -12,7 +12,13 @@
 using ccsim::putline;
 
 COperMaint::COperMaint(std::istream& in, std::ostream& out)
-    : m_scid(0), m_dbid(0), m_in(in), m_out(out), m_exit(false), m_outofmemory(false) {
+    : m_scid(0),
+      m_dbid(0),
+      m_in(in),
+      m_out(out),
+      m_cmdindex(m_cmdtab),
+      m_exit(false),
+      m_outofmemory(false) {
   init();
   m_cmd = m_cmdtab.end();
 }
