@@ -31,6 +31,32 @@ bool retry(int err, int fd, short events) {
   return ready > 0;
 }
 
+// Copies size bytes from from to to, as memcpy does. Most pieces of an output line are short: up
+// to 32 bytes, two overlapping copies of a fixed size, which the compiler makes inline, move them
+// without a call of memcpy. Only the bytes of the piece are read and only its place is written,
+// so the caller's room check still bounds every copy. Only 7 fewer instructions a line than a
+// call for each piece (callgrind, the bench's mix), but 3 to 6 % less wall time (paired runs).
+void copypiece(char* to, const char* from, std::size_t size) {
+  if (size >= 16) {
+    if (size > 32) {
+      std::memcpy(to, from, size);
+      return;
+    }
+    std::memcpy(to, from, 16);
+    std::memcpy(to + size - 16, from + size - 16, 16);
+  } else if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size != 0) {
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  }
+}
+
 }  // namespace
 
 CReadBuf::CReadBuf(int fd) : m_fd(fd) {}
@@ -155,7 +181,7 @@ bool CWriteBuf::putline(const std::string_view* pieces, std::size_t count) {
     if (size >= static_cast<std::size_t>(line + sizeof line - end)) {
       return writepieces(pieces, count);
     }
-    if (size != 0) std::memcpy(end, pieces[i].data(), size);
+    copypiece(end, pieces[i].data(), size);
     end += size;
   }
   *end++ = '\n';

@@ -53,6 +53,27 @@ TEST(WriteBuf, PutlineWritesEveryPieceAndANewline) {
             "\na" + big + "z\n01345789b\nDevice id = 1, received = " + big + "\nplain 42\n");
 }
 
+TEST(WriteBuf, PutlineComposesPiecesOfEverySizeByteForByte) {
+  // Short pieces are copied in overlapping parts; bytes that differ along each piece show a part
+  // copied from or to the wrong place.
+  std::string alphabet;
+  for (int i = 0; i < 40; ++i) alphabet += static_cast<char>('0' + i);
+  std::string expected;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  {
+    CWriteBuf buf(fds[1]);
+    for (std::size_t size = 0; size <= alphabet.size(); ++size) {
+      const std::string_view piece = std::string_view(alphabet).substr(0, size);
+      const std::string_view line[] = {"<", piece, "|", piece.substr(size / 3), ">"};
+      EXPECT_TRUE(buf.putline(line, std::size(line)));
+      expected += "<" + std::string(piece) + "|" + std::string(piece.substr(size / 3)) + ">\n";
+    }
+  }
+  close(fds[1]);
+  EXPECT_EQ(drain(fds[0]), expected);
+}
+
 TEST(WriteBuf, WritesEverythingToANonBlockingPipeThatIsFull) {
   std::string text;
   for (int i = 0; i < 300000; ++i) text += static_cast<char>('a' + i % 23);
