@@ -12,9 +12,9 @@
 
 namespace ccsim {
 
-// Writes count pieces and a newline to buf as one line, and flushes it; returns whether all of it
-// was written. A descriptor stream buffer writes the line with one system call, so lines of
-// several streams that share one file never interleave. Never throws.
+// Writes count pieces and a newline to buf, which is not null, as one line, and flushes it; returns
+// whether all of it was written. A descriptor stream buffer writes the line with one system call,
+// so lines of several streams that share one file never interleave. Never throws.
 bool writeline(std::streambuf* buf, const std::string_view* pieces, std::size_t count);
 
 // Writes one line, made of pieces (anything a std::string_view can be made of) and a newline, to
