@@ -44,20 +44,23 @@ void COperMaint::doit() {
   constexpr std::size_t kHuge = 1 << 20;
   ccsim::CLineReader reader(m_in);
   std::string line;
+  // With the command line gone there is no accepted command to carry out again.
+  const auto forget = [this] {
+    std::string().swap(m_cmdline);
+    m_cmd = m_cmdtab.end();
+  };
   m_outofmemory = false;
   try {
     while (!m_exit && reader.next(line)) {
       if (parse(std::move(line))) execute();
-      if (m_cmdline.capacity() > kHuge) {
-        // With its copy gone there is no accepted command to carry out again.
-        std::string().swap(m_cmdline);
-        m_cmd = m_cmdtab.end();
-      }
+      if (m_cmdline.capacity() > kHuge) forget();
     }
   } catch (const std::bad_alloc&) {
     // Reading the line, keeping it or sending it needs a copy of it that did not fit, before
-    // anything of it was run. It goes back to the input, and the loop ends.
+    // anything of it was run. It goes back to the input, so it is not kept as the command line,
+    // and the loop ends.
     reader.unread();
+    forget();
     m_outofmemory = true;
   }
 }

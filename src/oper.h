@@ -28,8 +28,8 @@ class COperMaint : private CMessageBus {
   // (see outofmemory).
   void doit();
   // Whether the last doit stopped at a line that did not fit in the memory available: that line
-  // and the rest of the input were not run. An input read through a CReadBuf is left at the
-  // start of that line.
+  // and the rest of the input were not run, and execute does nothing until a line is parsed
+  // again. An input read through a CReadBuf is left at the start of that line.
   bool outofmemory() const;
   // Whether line is a command; a line that has a word is kept as the current command line, and
   // one whose first word is no keyword is reported on standard error.

@@ -1,5 +1,6 @@
-// What the console holds of a huge line once it has run. This binary replaces the global
-// operator new and delete to count the bytes allocated, so it has a process of its own.
+// What the console holds of a huge line once it has run, or once it did not fit. This binary
+// replaces the global operator new and delete to count the bytes allocated and to refuse one, so
+// it has a process of its own.
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -18,9 +19,16 @@ namespace {
 
 std::size_t g_live = 0;  // bytes currently allocated through operator new
 
+// When g_refused is not 0, the allocations of exactly that many bytes are counted in g_sized, and
+// the one that makes the count g_refusedat fails.
+std::size_t g_refused = 0;
+std::size_t g_refusedat = 0;
+std::size_t g_sized = 0;
+
 }  // namespace
 
 void* operator new(std::size_t size) {
+  if (g_refused != 0 && size == g_refused && ++g_sized == g_refusedat) throw std::bad_alloc();
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
   g_live += malloc_usable_size(p);
@@ -87,6 +95,30 @@ TEST(ConsoleMemory, NothingOfAHugeLineIsHeldOnceItHasRun) {
       EXPECT_LT(g_events[i] - before, kMiB) << "event " << i;
     }
   }
+}
+
+TEST(ConsoleMemory, ALineThatDidNotFitIsNeitherHeldNorCarriedOutLater) {
+  // The line is read with one allocation of its size and a terminating null; the copy sent to the
+  // device needs a second, which fails.
+  const std::string line = "REG " + std::string(std::size_t{3} << 20, 'x');
+  g_events.clear();
+  g_events.reserve(8);
+  CMeter meter;
+  std::istringstream in(line + "\nREG 1\n");
+  std::ostringstream out;
+  const std::size_t before = g_live;
+  COperMaint console(in, out);
+  console.assign(meter.getid(), meter.getid());
+  g_sized = 0;
+  g_refusedat = 2;
+  g_refused = line.size() + 1;
+  console.doit();
+  g_refused = 0;
+  ASSERT_EQ(g_sized, 2u) << "the line did not fail where it is sent";
+  EXPECT_TRUE(console.outofmemory());
+  EXPECT_LT(g_live - before, std::size_t{1} << 20);
+  console.execute();
+  EXPECT_TRUE(g_events.empty());
 }
 
 }  // namespace
