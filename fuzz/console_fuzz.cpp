@@ -124,11 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   compare(got, expect(script, id), "a string stream");
 
-  // Through the program's own descriptor buffer, which the console reads straight from.
+  // Through the program's own descriptor buffer, which the console reads straight from. It is
+  // small here, so that short scripts have lines that run across it and are read in pieces.
   check(ftruncate(fd, 0) == 0 && pwrite(fd, data, size, 0) == static_cast<ssize_t>(size) &&
             lseek(fd, 0, SEEK_SET) == 0,
         "the script can be written to the memory file");
-  ccsim::CReadBuf buf(fd);
+  static char space[13];
+  ccsim::CReadBuf buf(fd, space, sizeof space);
   std::istream file(&buf);
   const Transcript viafd = runconsole(file, sc, db, &id, [&] {
     return static_cast<std::size_t>(lseek(fd, 0, SEEK_CUR) - buf.in_avail());

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <ostream>
+#include <stdexcept>
 #include <typeinfo>
 
 namespace ccsim {
@@ -59,16 +60,17 @@ void copypiece(char* to, const char* from, std::size_t size) {
 
 }  // namespace
 
-CReadBuf::CReadBuf(int fd) : m_fd(fd) {}
+CReadBuf::CReadBuf(int fd, char* space, std::size_t size)
+    : m_fd(fd), m_space(space), m_size(size) {}
 
 CReadBuf::int_type CReadBuf::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
   if (m_error != 0) return traits_type::eof();
   for (;;) {
-    const ssize_t got = ::read(m_fd, m_buf, sizeof m_buf);
+    const ssize_t got = ::read(m_fd, m_space, m_size);
     if (got > 0) {
       m_read += got;
-      setg(m_buf, m_buf, m_buf + got);
+      setg(m_space, m_space, m_space + got);
       return traits_type::to_int_type(*gptr());
     }
     if (got == 0) return traits_type::eof();
@@ -85,7 +87,7 @@ int CReadBuf::sync() {
   if (ahead == 0) return 0;
   if (::lseek(m_fd, -ahead, SEEK_CUR) < 0) return errno == ESPIPE ? 0 : -1;
   m_read -= ahead;
-  setg(m_buf, m_buf, m_buf);
+  setg(m_space, m_space, m_space);
   return 0;
 }
 
@@ -98,7 +100,7 @@ void CReadBuf::unreadline() {
   // The line began in an earlier buffer, so it is read again from the descriptor.
   if (::lseek(m_fd, -(taken + (egptr() - gptr())), SEEK_CUR) < 0) return;
   m_read = m_linestart;
-  setg(m_buf, m_buf, m_buf);
+  setg(m_space, m_space, m_space);
 }
 
 bool CReadBuf::readline(std::string& line) {
@@ -128,7 +130,15 @@ CLineReader::CLineReader(std::istream& in) : m_in(in), m_buf(nullptr) {
 }
 
 bool CLineReader::next(std::string& line) {
-  if (m_buf == nullptr) return static_cast<bool>(std::getline(m_in, line));
+  if (m_buf == nullptr) {
+    if (std::getline(m_in, line)) return true;
+    // std::getline stops at the most that a string can hold and fails, with neither an end nor
+    // an error.
+    if (!m_in.eof() && !m_in.bad() && line.size() == line.max_size()) {
+      throw std::length_error("a line longer than a string can hold");
+    }
+    return false;
+  }
   // What std::getline's sentry does: a stream that is not good reads nothing, and one tied to an
   // output stream flushes it first.
   if (!m_in.good()) {

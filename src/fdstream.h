@@ -22,7 +22,10 @@ namespace ccsim {
 // sync() gives what was read ahead back to a descriptor that can seek.
 class CReadBuf final : public std::streambuf {
  public:
-  explicit CReadBuf(int fd);
+  // Reads fd through the size bytes at space, which the caller keeps for as long as this object
+  // lives, so that the buffer can be placed where a small stack does not have to hold it.
+  // REQUIRES: size > 0.
+  CReadBuf(int fd, char* space, std::size_t size);
   CReadBuf(const CReadBuf&) = delete;
   CReadBuf& operator=(const CReadBuf&) = delete;
 
@@ -31,7 +34,8 @@ class CReadBuf final : public std::streambuf {
 
   // Replaces line with the input up to the next newline, which is consumed. Returns false when
   // the input ends before a newline; line then holds what came before the end. A failed read
-  // throws, as underflow does, and so does a line that does not fit in memory.
+  // throws, as underflow does; a line that does not fit in memory throws std::bad_alloc, and one
+  // longer than a string can hold std::length_error.
   bool readline(std::string& line);
   // Goes back to the start of the line that readline last began, even when it did not finish, so
   // that the line is read again. On a descriptor that cannot seek, a line that began before what
@@ -53,7 +57,8 @@ class CReadBuf final : public std::streambuf {
   int m_error = 0;
   off_t m_read = 0;       // bytes read from the descriptor, less those given back to it
   off_t m_linestart = 0;  // the position of the line that readline last began
-  char m_buf[1 << 16];
+  char* m_space;
+  std::size_t m_size;
 };
 
 // Hands everything it is given straight to a file descriptor, unbuffered, waiting while a
@@ -96,7 +101,8 @@ class CLineReader {
   CLineReader& operator=(const CLineReader&) = delete;
 
   // Replaces line with the next line of the stream; returns whether a line was read. A line that
-  // does not fit in memory throws std::bad_alloc; a CReadBuf is then left at its start.
+  // does not fit in memory throws std::bad_alloc, and one longer than a string can hold
+  // std::length_error; a CReadBuf is then left at its start.
   bool next(std::string& line);
   // Puts the line last read, or the one that did not fit, back into a CReadBuf, so that the next
   // reader of the stream reads it again; another stream is left as it is.

@@ -23,12 +23,18 @@ namespace {
 using ccsim::CReadBuf;
 using ccsim::putline;
 
+// The buffers that standard input and the scripts are read through. They are not on the stack,
+// so that the program runs with a small one, and they are made once, however many scripts run.
+char g_stdinspace[1 << 16];
+char g_scriptspace[1 << 16];
+
 // How far a console got through its input.
 enum class CRun {
-  kRead,         // to its end, or to EXIT
-  kReadFailed,   // not to its end: a read failed
-  kOutOfMemory,  // not to its end: a line did not fit in the memory available
-  kNotRun,       // not at all: there was no memory for the console
+  kRead,          // to its end, or to EXIT
+  kReadFailed,    // not to its end: a read failed
+  kOutOfMemory,   // not to its end: a line did not fit in the memory available
+  kDeviceFailed,  // not to its end: a device ran out of memory while it handled a line
+  kNotRun,        // not at all: there was no memory for the console
 };
 
 // Runs one console on in, wired to both devices.
@@ -38,6 +44,7 @@ CRun runconsole(std::istream& in, const CSessionCon& sc, const CDataBase& db) {
     console.assign(sc.getid(), db.getid());
     console.doit();
     if (console.outofmemory()) return CRun::kOutOfMemory;
+    if (console.devicefailed()) return CRun::kDeviceFailed;
   } catch (const std::bad_alloc&) {
     // doit never throws, so only building the console gets here.
     return CRun::kNotRun;
@@ -62,6 +69,9 @@ bool report(CRun run, const char* name, const CReadBuf& buf) {
       return false;
     case CRun::kOutOfMemory:
       putline(std::cerr, "ccsim: ", name, ": a line does not fit in the memory available");
+      return false;
+    case CRun::kDeviceFailed:
+      putline(std::cerr, "ccsim: ", name, ": a device ran out of memory while it handled a line");
       return false;
     case CRun::kNotRun:
       reportnotrun(name);
@@ -89,7 +99,7 @@ int runinputs(int argc, char* argv[], CReadBuf& stdinbuf, const CSessionCon& sc,
       ++failed;
       continue;
     }
-    CReadBuf buf(fd);
+    CReadBuf buf(fd, g_scriptspace, sizeof g_scriptspace);
     std::istream file(&buf);
     // A directory opens without error but cannot be read: peek makes the first read, so that a
     // path that cannot be read is reported like one that cannot be opened.
@@ -133,7 +143,7 @@ int main(int argc, char* argv[]) {
   // input and the scripts are read in large pieces, with failed reads told apart from the end.
   ccsim::CWriteBuf out(STDOUT_FILENO);
   ccsim::CWriteBuf err(STDERR_FILENO);
-  CReadBuf in(STDIN_FILENO);
+  CReadBuf in(STDIN_FILENO, g_stdinspace, sizeof g_stdinspace);
   ccsim::CRedirect cout(std::cout, &out);
   ccsim::CRedirect cerr(std::cerr, &err);
   ccsim::CRedirect cin(std::cin, &in);

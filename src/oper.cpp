@@ -1,7 +1,9 @@
 #include "oper.h"
 
+#include <exception>
 #include <iostream>
 #include <new>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -11,6 +13,17 @@
 
 using ccsim::putline;
 
+namespace {
+
+// Whether e says that there was no room for a text: no memory for it, or more than a string can
+// hold, which 32-bit x86 reaches at 1 GiB.
+bool outofroom(const std::exception& e) {
+  return dynamic_cast<const std::bad_alloc*>(&e) != nullptr ||
+         dynamic_cast<const std::length_error*>(&e) != nullptr;
+}
+
+}  // namespace
+
 COperMaint::COperMaint(std::istream& in, std::ostream& out)
     : m_scid(0),
       m_dbid(0),
@@ -18,7 +31,8 @@ COperMaint::COperMaint(std::istream& in, std::ostream& out)
       m_out(out),
       m_cmdindex(m_cmdtab),
       m_exit(false),
-      m_outofmemory(false) {
+      m_outofmemory(false),
+      m_devicefailed(false) {
   init();
   m_cmd = m_cmdtab.end();
 }
@@ -55,10 +69,11 @@ void COperMaint::doit() {
       if (parse(std::move(line))) execute();
       if (m_cmdline.capacity() > kHuge) forget();
     }
-  } catch (const std::bad_alloc&) {
-    // Reading the line, keeping it or sending it needs a copy of it that did not fit, before
-    // anything of it was run. It goes back to the input, so it is not kept as the command line,
-    // and the loop ends.
+  } catch (const std::exception& e) {
+    if (!outofroom(e)) throw;
+    // Reading the line, keeping it or copying it into the message found no room for it, before
+    // anything of it was run (execute handles what fails later). It goes back to the input, so
+    // it is not kept as the command line, and the loop ends.
     reader.unread();
     forget();
     m_outofmemory = true;
@@ -66,6 +81,8 @@ void COperMaint::doit() {
 }
 
 bool COperMaint::outofmemory() const { return m_outofmemory; }
+
+bool COperMaint::devicefailed() const { return m_devicefailed; }
 
 bool COperMaint::parse(std::string line) {
   const std::string_view word = ccsim::firstword(line);
@@ -79,24 +96,41 @@ bool COperMaint::parse(std::string line) {
 void COperMaint::execute() {
   // Without an accepted command there is nothing to carry out.
   if (m_cmd == m_cmdtab.end()) return;
+  long to;
   switch (m_cmd->second) {
     case 1:
     case 2:
     case 6:
-      send(m_dbid, m_cmdline);
+      to = m_dbid;
       break;
     case 3:
     case 4:
     case 5:
-      send(m_scid, m_cmdline);
+      to = m_scid;
       break;
     case 7:
       uexit();
-      break;
+      return;
     default:
       putline(std::cerr, "execute error");
       uexit();
-      break;
+      return;
+  }
+  // The message is made in place as the argument of send, so the line is copied once. If the
+  // copy fails, nothing of the line has run, and doit gives it back. Once the copy is made, a
+  // failure is the device's, which has run part of the line: the loop stops, and the line stays
+  // the command line.
+  bool made = false;
+  try {
+    send(to, [&] {
+      std::string message(m_cmdline);
+      made = true;
+      return message;
+    }());
+  } catch (const std::exception& e) {
+    if (!made || !outofroom(e)) throw;
+    m_devicefailed = true;
+    m_exit = true;
   }
 }
 

@@ -25,17 +25,25 @@ class COperMaint : private CMessageBus {
   void init();
   // The read loop: runs each line of the input until EXIT, end of input or a failed read. A line
   // that does not fit in the memory available ends it too, and is then given back to the input
-  // (see outofmemory).
+  // (see outofmemory), and so does a device that fails for want of room while it handles a line
+  // (see devicefailed).
   void doit();
-  // Whether the last doit stopped at a line that did not fit in the memory available: that line
-  // and the rest of the input were not run, and execute does nothing until a line is parsed
-  // again. An input read through a CReadBuf is left at the start of that line.
+  // Whether the last doit stopped at a line that did not fit in the memory available, or was
+  // longer than a string can hold, before anything of it reached a device: that line and the
+  // rest of the input were not run, and execute does nothing until a line is parsed again. An
+  // input read through a CReadBuf is left at the start of that line.
   bool outofmemory() const;
+  // Whether the console stopped because the device that handled a line threw std::bad_alloc or
+  // std::length_error: that line ran in part and stays the command line, the rest of the input
+  // is not run, and the input is left just past that line.
+  bool devicefailed() const;
   // Whether line is a command; a line that has a word is kept as the current command line, and
   // one whose first word is no keyword is reported on standard error.
   bool parse(std::string line);
   // Carries out the command that the last successful parse accepted; does nothing when the last
-  // line with a word was no command, or no line has been parsed.
+  // line with a word was no command, or no line has been parsed. A device that fails for want of
+  // room while it handles the line stops the console (see devicefailed); the copy of the line
+  // for the device, made before it, throws std::bad_alloc when there is no memory for it.
   void execute();
   // Prints a reply from device sender on the output stream.
   void receive(long sender, std::string message) override;
@@ -57,6 +65,7 @@ class COperMaint : private CMessageBus {
   CCmdTab::const_iterator m_cmd;
   bool m_exit;
   bool m_outofmemory;
+  bool m_devicefailed;
 };
 
 #endif  // CCSIM_OPER_H_

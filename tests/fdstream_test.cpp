@@ -5,20 +5,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "output.h"
+#include "tempfile.h"
 
 namespace {
 
 using ccsim::CReadBuf;
 using ccsim::CWriteBuf;
+
+// The size of the buffer that the program reads its inputs through.
+constexpr std::size_t kSpace = 1 << 16;
 
 // Everything that can still be read from fd, which is then closed.
 std::string drain(int fd) {
@@ -119,24 +126,6 @@ TEST(WriteBuf, AFailedWriteIsReported) {
   close(fd);
 }
 
-// A temporary file holding text, open for reading from its start; closed when it goes.
-class CTempFile {
- public:
-  explicit CTempFile(const std::string& text) : m_file(std::tmpfile()) {
-    EXPECT_NE(m_file, nullptr);
-    EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), m_file), text.size());
-    std::fflush(m_file);
-    EXPECT_EQ(lseek(fd(), 0, SEEK_SET), 0);
-  }
-  ~CTempFile() { std::fclose(m_file); }
-  CTempFile(const CTempFile&) = delete;
-  CTempFile& operator=(const CTempFile&) = delete;
-  int fd() const { return fileno(m_file); }
-
- private:
-  std::FILE* m_file;
-};
-
 // The lines a reader takes from a stream, and the stream's state after the last one.
 struct CReading {
   std::vector<std::string> lines;
@@ -175,7 +164,8 @@ TEST(LineReader, ReadsAsStdGetlineDoes) {
     for (std::string line; std::getline(reference, line);) want.lines.push_back(line);
     want.state = reference.rdstate();
     CTempFile file(input);
-    CReadBuf buf(file.fd());
+    char space[kSpace];
+    CReadBuf buf(file.fd(), space, sizeof space);
     std::istream in(&buf);
     EXPECT_EQ(readall(in), want);
     // Any other stream buffer is read by std::getline itself.
@@ -184,9 +174,39 @@ TEST(LineReader, ReadsAsStdGetlineDoes) {
   }
 }
 
+// A stream buffer that gives size bytes of x without holding them, and then ends.
+class CGenerator : public std::streambuf {
+ public:
+  explicit CGenerator(std::size_t size) : m_left(size) { m_chunk.fill('x'); }
+
+ protected:
+  int_type underflow() override {
+    if (m_left == 0) return traits_type::eof();
+    const std::size_t n = std::min(m_left, m_chunk.size());
+    m_left -= n;
+    setg(m_chunk.data(), m_chunk.data(), m_chunk.data() + n);
+    return traits_type::to_int_type(m_chunk[0]);
+  }
+
+ private:
+  std::size_t m_left;
+  std::array<char, 1 << 16> m_chunk;
+};
+
+TEST(LineReader, ALineLongerThanAStringCanHoldThrowsLengthError) {
+  // Through any stream buffer but a CReadBuf, which the program's own tests reach the limit with.
+  std::string line;
+  if (line.max_size() > std::size_t{1} << 31) GTEST_SKIP() << "no line here reaches the limit";
+  CGenerator generator(line.max_size() + 1);
+  std::istream in(&generator);
+  EXPECT_THROW(ccsim::CLineReader(in).next(line), std::length_error);
+  EXPECT_FALSE(in.bad());
+}
+
 TEST(LineReader, AStreamThatIsNotGoodReadsNothing) {
   CTempFile file("REG 1\n");
-  CReadBuf buf(file.fd());
+  char space[kSpace];
+  CReadBuf buf(file.fd(), space, sizeof space);
   std::istream in(&buf);
   in.setstate(std::ios::eofbit);
   std::string line = "kept";
@@ -221,7 +241,8 @@ TEST(LineReader, FlushesATiedStreamBeforeEachReadAsStdGetlineDoes) {
   ASSERT_GT(reference.syncs, 0);
 
   CTempFile file(input);
-  CReadBuf buf(file.fd());
+  char space[kSpace];
+  CReadBuf buf(file.fd(), space, sizeof space);
   std::istream in(&buf);
   CSyncCounter counter;
   std::ostream tied(&counter);
@@ -242,7 +263,8 @@ TEST(ReadBuf, SyncGivesWhatWasReadAheadBackToAFileThatCanSeek) {
   const std::string rest = "REST 1\n" + std::string(70000, 'r') + "\n";
   for (const std::string& first : {std::string("EXIT\n"), std::string(70000, 'x') + "\n"}) {
     CTempFile file(first + rest);
-    CReadBuf buf(file.fd());
+    char space[kSpace];
+    CReadBuf buf(file.fd(), space, sizeof space);
     std::istream in(&buf);
     std::string line;
     ASSERT_TRUE(ccsim::CLineReader(in).next(line));
@@ -263,7 +285,8 @@ TEST(ReadBuf, SyncOnAPipeKeepsWhatWasReadAhead) {
   const std::string input = "EXIT\nREST 1\n";
   ASSERT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
   close(fds[1]);
-  CReadBuf buf(fds[0]);
+  char space[kSpace];
+  CReadBuf buf(fds[0], space, sizeof space);
   std::istream in(&buf);
   std::string line;
   ASSERT_TRUE(ccsim::CLineReader(in).next(line));
@@ -278,7 +301,8 @@ TEST(ReadBuf, UnreadGivesTheLastLineBackToTheNextReader) {
   for (const std::string& line : {std::string("CALL 2"), std::string(100000, 'L')}) {
     SCOPED_TRACE(line.size());
     CTempFile file(first + line + "\nREST\n");
-    CReadBuf buf(file.fd());
+    char space[kSpace];
+    CReadBuf buf(file.fd(), space, sizeof space);
     std::istream in(&buf);
     ccsim::CLineReader reader(in);
     std::string got;
@@ -295,7 +319,8 @@ TEST(ReadBuf, UnreadGivesTheLastLineBackToTheNextReader) {
   const std::string input = first + "CALL 2\n";
   ASSERT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
   close(fds[1]);
-  CReadBuf buf(fds[0]);
+  char space[kSpace];
+  CReadBuf buf(fds[0], space, sizeof space);
   std::istream in(&buf);
   ccsim::CLineReader reader(in);
   std::string got;
@@ -314,11 +339,16 @@ TEST(ReadBuf, ReadsLinesAcrossItsBufferAndALastLineWithoutNewline) {
   }
   lines.push_back(std::string(100000, 'L'));  // longer than the buffer, and unterminated
   text += lines.back();
-  CTempFile file(text);
-  CReadBuf buf(file.fd());
-  std::istream in(&buf);
-  EXPECT_EQ(readall(in), (CReading{lines, std::ios::eofbit | std::ios::failbit}));
-  EXPECT_EQ(buf.error(), 0);
+  // The program's buffer, and buffers so small that every line runs across them.
+  for (const std::size_t size : {kSpace, std::size_t{13}, std::size_t{1}}) {
+    SCOPED_TRACE(size);
+    CTempFile file(text);
+    std::vector<char> space(size);
+    CReadBuf buf(file.fd(), space.data(), space.size());
+    std::istream in(&buf);
+    EXPECT_EQ(readall(in), (CReading{lines, std::ios::eofbit | std::ios::failbit}));
+    EXPECT_EQ(buf.error(), 0);
+  }
 }
 
 TEST(ReadBuf, AFailedReadMakesTheStreamBadAndKeepsTheReason) {
@@ -326,7 +356,8 @@ TEST(ReadBuf, AFailedReadMakesTheStreamBadAndKeepsTheReason) {
   ASSERT_GE(dir, 0);
   const struct { int fd, error; } cases[] = {{-1, EBADF}, {dir, EISDIR}};
   for (const auto& c : cases) {
-    CReadBuf buf(c.fd);
+    char space[kSpace];
+    CReadBuf buf(c.fd, space, sizeof space);
     std::istream in(&buf);
     std::string line;
     EXPECT_FALSE(ccsim::CLineReader(in).next(line));

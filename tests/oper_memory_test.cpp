@@ -116,6 +116,7 @@ TEST(ConsoleMemory, ALineThatDidNotFitIsNeitherHeldNorCarriedOutLater) {
   g_refused = 0;
   ASSERT_EQ(g_sized, 2u) << "the line did not fail where it is sent";
   EXPECT_TRUE(console.outofmemory());
+  EXPECT_FALSE(console.devicefailed());
   EXPECT_LT(g_live - before, std::size_t{1} << 20);
   console.execute();
   EXPECT_TRUE(g_events.empty());

@@ -1,10 +1,15 @@
 #include "oper.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <functional>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
+#include "tempfile.h"
 #include "testutil.h"
 
 namespace {
@@ -188,6 +193,59 @@ TEST_F(WiredConsole, ALaterExecuteSendsTheLastLineAgainUnlessItWasHuge) {
   m_console.doit();
   m_console.execute();
   EXPECT_EQ(sent(), Lines{huge});
+}
+
+// A device that records what it is sent and answers "ack", but fails once it has answered the
+// message fail, the first time it gets it.
+class CFailing : public CRecorder {
+ public:
+  CFailing(std::string fail, std::function<void()> failure)
+      : CRecorder("ack"), m_fail(std::move(fail)), m_failure(std::move(failure)) {}
+
+  void receive(long sender, std::string message) override {
+    const bool fails = message == m_fail;
+    CRecorder::receive(sender, std::move(message));
+    if (fails) {
+      m_fail.clear();
+      m_failure();
+    }
+  }
+
+ private:
+  std::string m_fail;
+  std::function<void()> m_failure;
+};
+
+TEST(Console, ADeviceThatFailsEndsTheInputJustPastItsLine) {
+  const std::string input = "REG 1\nREG 2\nREG 3\n";
+  const std::function<void()> failures[] = {[] { throw std::bad_alloc(); },
+                                            [] { throw std::length_error("too long"); }};
+  for (const auto& failure : failures) {
+    CFailing device("REG 2", failure);
+    CTempFile file(input);
+    char space[64];
+    ccsim::CReadBuf buf(file.fd(), space, sizeof space);
+    std::istream in(&buf);
+    std::ostringstream out;
+    const long id = nextid();
+    {
+      COperMaint console(in, out);
+      console.assign(device.getid(), device.getid());
+      console.doit();
+      EXPECT_TRUE(console.devicefailed());
+      EXPECT_FALSE(console.outofmemory());
+      // The line ran, in part: it is neither given back nor forgotten.
+      EXPECT_EQ(buf.pubsync(), 0);
+      EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), 12);
+      EXPECT_EQ(texts(device, id), (Lines{"REG 1", "REG 2"}));
+      device.clear();
+      console.execute();
+      EXPECT_EQ(texts(device, id), Lines{"REG 2"});
+    }
+    // The device answered before it failed.
+    const std::string ack = "OperMaint output from " + device.getsid() + ", message: ack\n";
+    EXPECT_EQ(out.str(), ack + ack + ack);
+  }
 }
 
 TEST(Console, AReplyToAConsoleThatIsGoneIsLost) {
