@@ -4,10 +4,12 @@
 //                                   1,000,000-line and a 10,000,000-line script and prints median
 //                                   wall time, lines per second and peak resident memory; then
 //                                   300 times each on a 3-line script, the cost of a short run;
-//                                   then, where valgrind is installed, the user instructions per
-//                                   line of each, counted by callgrind
+//                                   then ccsim alone on 10,000 such scripts in one run; then,
+//                                   where valgrind is installed, the user instructions per line
+//                                   of each, and per script of the 10,000, counted by callgrind
 //   ccsim_bench compare A B [PAIRS] runs two builds of ccsim alternately on the 1,000,000-line
-//                                   script and prints the median ratio of A's time to B's
+//                                   script, then on 10,000 3-line scripts in one run, and prints
+//                                   the median ratio of A's time to B's for each
 //   ccsim_bench gen LINES           writes a script of LINES lines on standard output
 //   ccsim_bench verify BUILD_DIR    checks on a small script that both print the same bytes
 
@@ -67,27 +69,48 @@ struct Sample {
   long peak_kib;
 };
 
-// Runs program on script with both output streams sent to the given files.
-Sample run(const std::string& program, const std::string& script, const char* out,
-           const char* err) {
+// The scripts that one run of a program is given.
+using Scripts = std::vector<std::string>;
+
+// How many 3-line scripts one run is given to measure what each script costs.
+constexpr int kManyScripts = 10000;
+
+// Runs command, a program found on the path and its arguments, with both output streams sent to
+// the given files; returns whether it exited with status 0, and fills sample.
+bool runs(const std::vector<std::string>& command, const char* out, const char* err,
+          Sample* sample) {
+  std::vector<char*> args;
+  for (const std::string& arg : command) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     const int o = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = open(err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(127);
-    execl(program.c_str(), program.c_str(), script.c_str(), static_cast<char*>(nullptr));
+    execvp(args[0], args.data());
     _exit(127);
   }
   int status = 0;
   rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
+  const bool ok = pid >= 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) &&
+                  WEXITSTATUS(status) == 0;
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  *sample = {took.count(), usage.ru_maxrss};
+  return ok;
+}
+
+// Runs program on scripts with both output streams sent to the given files; a program that fails
+// ends the bench.
+Sample run(const std::string& program, const Scripts& scripts, const char* out, const char* err) {
+  std::vector<std::string> command{program};
+  command.insert(command.end(), scripts.begin(), scripts.end());
+  Sample sample{};
+  if (!runs(command, out, err, &sample)) {
     std::cerr << "ccsim_bench: " << program << " failed\n";
     std::exit(1);
   }
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return {took.count(), usage.ru_maxrss};
+  return sample;
 }
 
 // Whether two files hold the same bytes, read in small pieces so that this process stays small:
@@ -118,8 +141,8 @@ std::string makescript(const std::string& dir, long lines) {
 // Both programs print the same bytes on both streams for the script.
 bool identical(const std::string& dir, const std::string& script) {
   const std::string base = dir + "/bench-out";
-  run(dir + "/ccsim", script, (base + ".ccsim.1").c_str(), (base + ".ccsim.2").c_str());
-  run(dir + "/ccsim_baseline", script, (base + ".c.1").c_str(), (base + ".c.2").c_str());
+  run(dir + "/ccsim", {script}, (base + ".ccsim.1").c_str(), (base + ".ccsim.2").c_str());
+  run(dir + "/ccsim_baseline", {script}, (base + ".c.1").c_str(), (base + ".c.2").c_str());
   bool same = true;
   for (const char* stream : {".1", ".2"}) {
     same = same && samefiles(base + ".ccsim" + stream, base + ".c" + stream);
@@ -143,7 +166,7 @@ struct Pairs {
   double ratio;
 };
 
-Pairs runpairs(const std::string (&programs)[2], const std::string& script, int pairs) {
+Pairs runpairs(const std::string (&programs)[2], const Scripts& scripts, int pairs) {
   std::vector<double> times[2], ratios;
   Pairs r{{0, 0}, {0, 0}, 0};
   for (int i = 0; i < pairs; ++i) {
@@ -151,7 +174,7 @@ Pairs runpairs(const std::string (&programs)[2], const std::string& script, int 
     // Each program goes first in every other pair, so that neither gains from its place.
     for (int k = 0; k < 2; ++k) {
       const int p = (i + k) % 2;
-      const Sample s = run(programs[p], script, "/dev/null", "/dev/null");
+      const Sample s = run(programs[p], scripts, "/dev/null", "/dev/null");
       times[p].push_back(s.seconds);
       r.peak_kib[p] = std::max(r.peak_kib[p], s.peak_kib);
       pair[p] = s.seconds;
@@ -175,7 +198,7 @@ void measure(const std::string& dir, long lines, int pairs) {
     std::cerr << "ccsim_bench: ccsim and the baseline differ on " << script << '\n';
     std::exit(1);
   }
-  const Pairs r = runpairs({programs(dir, 0), programs(dir, 1)}, script, pairs);
+  const Pairs r = runpairs({programs(dir, 0), programs(dir, 1)}, {script}, pairs);
   std::remove(script.c_str());
   for (int p = 0; p < 2; ++p) {
     std::printf("%10ld  %-8s  %8.3f s  %7.2f M lines/s  %6.2f MiB peak\n", lines, kNames[p],
@@ -185,12 +208,18 @@ void measure(const std::string& dir, long lines, int pairs) {
   std::fflush(stdout);
 }
 
+// Writes the 3-line script of a short run; returns its path.
+std::string makeshort(const std::string& dir) {
+  const std::string script = dir + "/bench-short.txt";
+  std::ofstream(script) << "REG 1\nCALL 2\nLREG\n";
+  return script;
+}
+
 // A short run is mostly starting the process and loading what it needs, which is what a test
 // harness that runs ccsim once per scenario pays every time.
 void measureshort(const std::string& dir, int pairs) {
-  const std::string script = dir + "/bench-short.txt";
-  std::ofstream(script) << "REG 1\nCALL 2\nLREG\n";
-  const Pairs r = runpairs({programs(dir, 0), programs(dir, 1)}, script, pairs);
+  const std::string script = makeshort(dir);
+  const Pairs r = runpairs({programs(dir, 0), programs(dir, 1)}, {script}, pairs);
   std::remove(script.c_str());
   for (int p = 0; p < 2; ++p) {
     std::printf("%10d  %-8s  %8.3f ms a run            %6.2f MiB peak\n", 3, kNames[p],
@@ -200,24 +229,48 @@ void measureshort(const std::string& dir, int pairs) {
   std::fflush(stdout);
 }
 
-// The instructions that valgrind's callgrind counts for program on script, all of them in user
+// What each script of a run costs once the process has started: a console, opening, reading
+// and closing the file. The baseline runs one script, so ccsim runs alone.
+void measuremany(const std::string& dir, int count) {
+  const std::string script = makeshort(dir);
+  std::vector<double> times;
+  long peak = 0;
+  for (int i = 0; i < count; ++i) {
+    const Sample s = run(programs(dir, 0), Scripts(kManyScripts, script), "/dev/null", "/dev/null");
+    times.push_back(s.seconds);
+    peak = std::max(peak, s.peak_kib);
+  }
+  std::remove(script.c_str());
+  std::printf(
+      "%10d  %-8s  %8.3f ms a run of that many 3-line scripts (median of %d), %.2f MiB peak\n",
+      kManyScripts, kNames[0], median(times) * 1e3, count, peak / 1024.0);
+  std::fflush(stdout);
+}
+
+// The instructions that valgrind's callgrind counts for program on scripts, all of them in user
 // space: the program's own, the C library's and the dynamic loader's.
-long long instructions(const std::string& program, const std::string& script) {
-  const std::string log = script + ".callgrind";
-  const std::string command =
-      "valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file=" + log + " " + program +
-      " " + script + " >/dev/null 2>&1 && grep -o 'Collected : [0-9]*' " + log +
-      " | grep -o '[0-9]*$'";
-  std::FILE* pipe = popen(command.c_str(), "r");
+long long instructions(const std::string& program, const Scripts& scripts) {
+  const std::string log = scripts.front() + ".callgrind";
+  std::vector<std::string> command{"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                                   "--log-file=" + log, program};
+  command.insert(command.end(), scripts.begin(), scripts.end());
+  Sample sample{};
   long long count = -1;
-  if (pipe == nullptr || std::fscanf(pipe, "%lld", &count) != 1 || pclose(pipe) != 0) count = -1;
+  if (runs(command, "/dev/null", "/dev/null", &sample)) {
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+      const auto at = line.find("Collected : ");
+      if (at != std::string::npos) count = std::atoll(line.c_str() + at + 12);
+    }
+  }
   std::remove(log.c_str());
   return count;
 }
 
 // Instructions per line of the mix: the count for a 1,000,000-line script less the count for an
-// empty one (starting and ending the process), divided by the lines. Deterministic for a given
-// build, however busy the machine is.
+// empty one (starting and ending the process), divided by the lines; and for ccsim, per script
+// of a run of 10,000 3-line scripts, less the count for one. Deterministic for a given build,
+// however busy the machine is.
 void countinstructions(const std::string& dir) {
   if (std::system("valgrind --version >/dev/null 2>&1") != 0) {
     std::printf("valgrind not found: no instruction counts\n");
@@ -227,8 +280,8 @@ void countinstructions(const std::string& dir) {
   const std::string script = makescript(dir, kLines);
   const std::string empty = makescript(dir, 0);
   for (int p = 0; p < 2; ++p) {
-    const long long lines = instructions(programs(dir, p), script);
-    const long long none = instructions(programs(dir, p), empty);
+    const long long lines = instructions(programs(dir, p), {script});
+    const long long none = instructions(programs(dir, p), {empty});
     if (lines < 0 || none < 0) {
       std::printf("%10ld  %-8s  callgrind failed\n", kLines, kNames[p]);
       continue;
@@ -236,6 +289,16 @@ void countinstructions(const std::string& dir) {
     std::printf("%10ld  %-8s  %8.1f user instructions a line (callgrind), %lld to start and end\n",
                 kLines, kNames[p], static_cast<double>(lines - none) / kLines, none);
   }
+  const std::string shortscript = makeshort(dir);
+  const long long many = instructions(programs(dir, 0), Scripts(kManyScripts, shortscript));
+  const long long one = instructions(programs(dir, 0), {shortscript});
+  if (many < 0 || one < 0) {
+    std::printf("%10d  %-8s  callgrind failed\n", kManyScripts, kNames[0]);
+  } else {
+    std::printf("%10d  %-8s  %8.1f user instructions a 3-line script (callgrind)\n", kManyScripts,
+                kNames[0], static_cast<double>(many - one) / (kManyScripts - 1));
+  }
+  std::remove(shortscript.c_str());
   std::remove(script.c_str());
   std::remove(empty.c_str());
   std::fflush(stdout);
@@ -260,10 +323,15 @@ int main(int argc, char* argv[]) {
     const int pairs = argc == 5 ? std::atoi(argv[4]) : 21;
     const std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
     const std::string script = makescript(dir, 1000000);
-    const Pairs r = runpairs({argv[2], argv[3]}, script, pairs);
+    const Pairs r = runpairs({argv[2], argv[3]}, {script}, pairs);
     std::remove(script.c_str());
-    std::printf("A %.3f s, B %.3f s; ratio A/B, median of %d pairs: %.3f\n", r.seconds[0],
-                r.seconds[1], pairs, r.ratio);
+    std::printf("1,000,000 lines: A %.3f s, B %.3f s; ratio A/B, median of %d pairs: %.3f\n",
+                r.seconds[0], r.seconds[1], pairs, r.ratio);
+    const std::string shortscript = makeshort(dir);
+    const Pairs m = runpairs({argv[2], argv[3]}, Scripts(kManyScripts, shortscript), pairs);
+    std::remove(shortscript.c_str());
+    std::printf("%d 3-line scripts: A %.1f ms, B %.1f ms; ratio A/B, median of %d pairs: %.3f\n",
+                kManyScripts, m.seconds[0] * 1e3, m.seconds[1] * 1e3, pairs, m.ratio);
     return 0;
   }
   if (argc == 2 || argc == 3) {
@@ -271,6 +339,7 @@ int main(int argc, char* argv[]) {
     std::printf("stdout and stderr to /dev/null; %d pairs, run alternately\n", pairs);
     for (long lines : {1000000L, 10000000L}) measure(argv[1], lines, pairs);
     measureshort(argv[1], 300);
+    measuremany(argv[1], 21);
     countinstructions(argv[1]);
     return 0;
   }
