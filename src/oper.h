@@ -24,9 +24,9 @@ class COperMaint : private CMessageBus {
   // Fills the command table.
   void init();
   // The read loop: runs each line of the input until EXIT, end of input or a failed read. A line
-  // that does not fit in the memory available ends it too, and is then given back to the input
-  // (see outofmemory), and so does a device that fails for want of room while it handles a line
-  // (see devicefailed).
+  // that does not fit in the memory available ends it too and is given back to the input (see
+  // outofmemory); a device that fails for want of room while it handles a line ends it without
+  // giving the line back (see devicefailed).
   void doit();
   // Whether the last doit stopped at a line that did not fit in the memory available, or was
   // longer than a string can hold, before anything of it reached a device: that line and the
