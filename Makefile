@@ -10,7 +10,7 @@ CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
 .PHONY: all test run install package check check-install check-package check-reproducible \
-	check-asan check-m32 check-valgrind check-fuzz check-man bench clean
+	check-asan check-m32 check-clang check-valgrind check-fuzz check-man bench clean
 
 all:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -42,8 +42,8 @@ package:
 	cd $(BUILD)/i386 && cpack -G DEB
 	cp $(BUILD)/i386/ccsim_*_i386.deb $(BUILD)/
 
-check: check-man check-install check-package check-reproducible check-asan check-m32 check-valgrind \
-	check-fuzz
+check: check-man check-install check-package check-reproducible check-asan check-m32 check-clang \
+	check-valgrind check-fuzz
 
 # Every unit test and end-to-end case with AddressSanitizer and UndefinedBehaviorSanitizer.
 check-asan:
@@ -59,6 +59,12 @@ check-m32:
 	cmake --build build-m32 -j $(JOBS)
 	$(call elf32,build-m32/ccsim)
 	cd build-m32 && ctest --output-on-failure -j $(JOBS)
+
+# Every test built with clang++, optimised across units as the default build is.
+check-clang:
+	CXX=clang++ cmake -S . -B build-clang -DCCSIM_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build-clang -j $(JOBS)
+	cd build-clang && ctest --output-on-failure -j $(JOBS)
 
 # The end-to-end cases under valgrind memcheck: no error and no leak of any kind.
 VALGRIND = valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
@@ -135,4 +141,4 @@ bench: all
 	$(BUILD)/ccsim_bench $(BUILD)
 
 clean:
-	rm -rf $(BUILD) build-asan build-m32 build-fuzz
+	rm -rf $(BUILD) build-asan build-m32 build-clang build-fuzz
