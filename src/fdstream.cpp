@@ -32,32 +32,6 @@ bool retry(int err, int fd, short events) {
   return ready > 0;
 }
 
-// Copies size bytes from from to to, as memcpy does. Most pieces of an output line are short: up
-// to 32 bytes, two overlapping copies of a fixed size, which the compiler makes inline, move them
-// without a call of memcpy. Only the bytes of the piece are read and only its place is written,
-// so the caller's room check still bounds every copy. Only 7 fewer instructions a line than a
-// call for each piece (callgrind, the bench's mix), but 3 to 6 % less wall time (paired runs).
-void copypiece(char* to, const char* from, std::size_t size) {
-  if (size >= 16) {
-    if (size > 32) {
-      std::memcpy(to, from, size);
-      return;
-    }
-    std::memcpy(to, from, 16);
-    std::memcpy(to + size - 16, from + size - 16, 16);
-  } else if (size >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + size - 8, from + size - 8, 8);
-  } else if (size >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + size - 4, from + size - 4, 4);
-  } else if (size != 0) {
-    to[0] = from[0];
-    to[size / 2] = from[size / 2];
-    to[size - 1] = from[size - 1];
-  }
-}
-
 }  // namespace
 
 CReadBuf::CReadBuf(int fd, char* space, std::size_t size)
@@ -181,23 +155,22 @@ std::size_t CWriteBuf::writerest(const char* text, std::size_t size, ssize_t put
   }
 }
 
-bool CWriteBuf::putline(const std::string_view* pieces, std::size_t count) {
+bool CWriteBuf::writeline(const std::string_view* pieces, std::size_t count) {
   // Each piece is copied only when it leaves room for the newline; one that does not goes with
   // the whole line to writepieces, before anything of the line is written.
-  char line[256];
+  char line[kLine];
   char* end = line;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t size = pieces[i].size();
     if (size >= static_cast<std::size_t>(line + sizeof line - end)) {
       return writepieces(pieces, count);
     }
-    copypiece(end, pieces[i].data(), size);
+    std::memcpy(end, pieces[i].data(), size);
     end += size;
   }
   *end++ = '\n';
   const auto size = static_cast<std::size_t>(end - line);
-  // The first write(2) is made here, not through write: 35 fewer instructions a line than one
-  // loop for every write (callgrind, the bench's mix), 1.7 % less wall time (paired runs).
+  // The first write(2) is made here, not through write: the compiler makes faster code of it.
   const ssize_t put = ::write(m_fd, line, size);
   return static_cast<std::size_t>(put) == size || writerest(line, size, put) == size;
 }

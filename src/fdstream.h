@@ -38,8 +38,9 @@ class CReadBuf final : public std::streambuf {
   // longer than a string can hold std::length_error.
   bool readline(std::string& line);
   // Goes back to the start of the line that readline last began, even when it did not finish, so
-  // that the line is read again. On a descriptor that cannot seek, a line that began before what
-  // the buffer holds is gone, and the input stays where it is.
+  // that the line is read again. A line that began before what the buffer holds is read again
+  // from the descriptor; where it cannot be moved back (a pipe, or any lseek that fails), that
+  // line is gone, and the input stays where it is.
   void unreadline();
 
  protected:
@@ -50,12 +51,13 @@ class CReadBuf final : public std::streambuf {
   int sync() override;
 
  private:
-  // How far into the descriptor the next byte to be taken from the buffer lies.
+  // How far past the offset at which this buffer began reading the next byte to be taken from the
+  // buffer lies.
   off_t position() const { return m_read - (egptr() - gptr()); }
 
   int m_fd;
   int m_error = 0;
-  off_t m_read = 0;       // bytes read from the descriptor, less those given back to it
+  off_t m_read = 0;       // bytes read from the descriptor by this buffer, less those given back
   off_t m_linestart = 0;  // the position of the line that readline last began
   char* m_space;
   std::size_t m_size;
@@ -69,40 +71,46 @@ class CWriteBuf final : public std::streambuf {
   CWriteBuf(const CWriteBuf&) = delete;
   CWriteBuf& operator=(const CWriteBuf&) = delete;
 
+  // The longest line, newline included, that writeline composes before writing it.
+  static constexpr std::size_t kLine = 256;
+
   // Writes text, with one write(2) unless the descriptor takes only part of it; returns how much
   // of text was written, which is all of it unless a write fails.
   std::size_t write(const char* text, std::size_t size);
   // Writes count pieces and a newline as one line: composed and written with one write(2) when
-  // they are short, or else with one writev(2) of the pieces themselves; more system calls only
-  // where the descriptor takes part of the line. Returns whether all of it was written.
-  bool putline(const std::string_view* pieces, std::size_t count);
+  // they come to fewer than kLine bytes, or else with one writev(2) of the pieces themselves;
+  // more system calls only where the descriptor takes part of the line. Returns whether all of it
+  // was written.
+  bool writeline(const std::string_view* pieces, std::size_t count);
 
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override;
   int_type overflow(int_type c) override;
 
  private:
-  // Goes on writing text after its first write(2) returned put.
-  std::size_t writerest(const char* text, std::size_t size, ssize_t put);
   // Writes a line too long to be composed, with writev(2).
   bool writepieces(const std::string_view* pieces, std::size_t count);
+
+  // Goes on writing text after its first write(2) returned put.
+  std::size_t writerest(const char* text, std::size_t size, ssize_t put);
 
   int m_fd;
 };
 
 // Reads the lines of a stream, each up to and without its newline, and sets the state of the
 // stream exactly as std::getline does. When the stream reads through a CReadBuf, lines are taken
-// straight from its buffer: 88 fewer instructions a line than std::getline (callgrind, the bench's
-// mix) and 2 % less wall time (paired runs). The stream keeps its buffer while this object lives.
+// straight from its buffer, which is faster than std::getline's way through the stream buffer's
+// interface. The stream keeps its buffer while this object lives.
 class CLineReader {
  public:
   explicit CLineReader(std::istream& in);
   CLineReader(const CLineReader&) = delete;
   CLineReader& operator=(const CLineReader&) = delete;
 
-  // Replaces line with the next line of the stream; returns whether a line was read. A line that
-  // does not fit in memory throws std::bad_alloc, and one longer than a string can hold
-  // std::length_error; a CReadBuf is then left at its start.
+  // Replaces line with the next line of the stream; returns whether a line was read. A line
+  // longer than a string can hold throws std::length_error. Through a CReadBuf, a line that does
+  // not fit in memory throws std::bad_alloc, and the buffer is left at the start of the line;
+  // through any other buffer, std::getline takes that failure for a failed read and sets badbit.
   bool next(std::string& line);
   // Puts the line last read, or the one that did not fit, back into a CReadBuf, so that the next
   // reader of the stream reads it again; another stream is left as it is.

@@ -29,7 +29,7 @@ char g_stdinspace[1 << 16];
 char g_scriptspace[1 << 16];
 
 // How far a console got through its input.
-enum class CRun {
+enum class Outcome {
   kRead,          // to its end, or to EXIT
   kReadFailed,    // not to its end: a read failed
   kOutOfMemory,   // not to its end: a line did not fit in the memory available
@@ -38,18 +38,18 @@ enum class CRun {
 };
 
 // Runs one console on in, wired to both devices.
-CRun runconsole(std::istream& in, const CSessionCon& sc, const CDataBase& db) {
+Outcome runconsole(std::istream& in, const CSessionCon& sc, const CDataBase& db) {
   try {
     COperMaint console(in, std::cout);
     console.assign(sc.getid(), db.getid());
     console.doit();
-    if (console.outofmemory()) return CRun::kOutOfMemory;
-    if (console.devicefailed()) return CRun::kDeviceFailed;
+    if (console.outofmemory()) return Outcome::kOutOfMemory;
+    if (console.devicefailed()) return Outcome::kDeviceFailed;
   } catch (const std::bad_alloc&) {
     // doit never throws, so only building the console gets here.
-    return CRun::kNotRun;
+    return Outcome::kNotRun;
   }
-  return in.bad() ? CRun::kReadFailed : CRun::kRead;
+  return in.bad() ? Outcome::kReadFailed : Outcome::kRead;
 }
 
 void reportopen(const char* path) { putline(std::cerr, "Can't open file ", path, " for read"); }
@@ -58,22 +58,23 @@ void reportnotrun(const char* name) {
   putline(std::cerr, "ccsim: ", name, " was not run: out of memory");
 }
 
-// Says on standard error why the input called name was not run to its end; returns whether it
-// was.
-bool report(CRun run, const char* name, const CReadBuf& buf) {
-  switch (run) {
-    case CRun::kRead:
+// Runs one console on what buf reads, and says on standard error why the input called name was
+// not read to its end; returns whether it was.
+bool runinput(CReadBuf& buf, const char* name, const CSessionCon& sc, const CDataBase& db) {
+  std::istream in(&buf);
+  switch (runconsole(in, sc, db)) {
+    case Outcome::kRead:
       return true;
-    case CRun::kReadFailed:
+    case Outcome::kReadFailed:
       putline(std::cerr, "ccsim: ", name, " could not be read: ", std::strerror(buf.error()));
       return false;
-    case CRun::kOutOfMemory:
+    case Outcome::kOutOfMemory:
       putline(std::cerr, "ccsim: ", name, ": a line does not fit in the memory available");
       return false;
-    case CRun::kDeviceFailed:
+    case Outcome::kDeviceFailed:
       putline(std::cerr, "ccsim: ", name, ": a device ran out of memory while it handled a line");
       return false;
-    case CRun::kNotRun:
+    case Outcome::kNotRun:
       reportnotrun(name);
       return false;
   }
@@ -81,14 +82,14 @@ bool report(CRun run, const char* name, const CReadBuf& buf) {
 }
 
 // Runs the consoles the arguments ask for; returns how many inputs could not be read in full.
-int runinputs(int argc, char* argv[], CReadBuf& stdinbuf, const CSessionCon& sc,
-              const CDataBase& db) {
+int runinputs(int argc, char* argv[], const CSessionCon& sc, const CDataBase& db) {
   if (argc <= 1) {
-    const bool read = report(runconsole(std::cin, sc, db), "standard input", stdinbuf);
+    CReadBuf buf(STDIN_FILENO, g_stdinspace, sizeof g_stdinspace);
+    const bool read = runinput(buf, "standard input", sc, db);
     // As a stdio stream does when it is closed: a shared standard input that can seek is left
     // just past the last line run, so that after EXIT the rest is there for the next reader, or
     // at the start of a line that did not fit in memory, for the next reader to read whole.
-    stdinbuf.pubsync();
+    buf.pubsync();
     return read ? 0 : 1;
   }
   int failed = 0;
@@ -100,14 +101,13 @@ int runinputs(int argc, char* argv[], CReadBuf& stdinbuf, const CSessionCon& sc,
       continue;
     }
     CReadBuf buf(fd, g_scriptspace, sizeof g_scriptspace);
-    std::istream file(&buf);
-    // A directory opens without error but cannot be read: peek makes the first read, so that a
+    // A directory opens without error but cannot be read: the first read is made here, so that a
     // path that cannot be read is reported like one that cannot be opened.
-    file.peek();
-    if (file.bad()) {
+    std::istream(&buf).peek();
+    if (buf.error() != 0) {
       reportopen(argv[i]);
       ++failed;
-    } else if (!report(runconsole(file, sc, db), argv[i], buf)) {
+    } else if (!runinput(buf, argv[i], sc, db)) {
       ++failed;
     }
     ::close(fd);
@@ -117,12 +117,12 @@ int runinputs(int argc, char* argv[], CReadBuf& stdinbuf, const CSessionCon& sc,
 
 // Builds the two devices and runs the inputs against them; returns how many inputs could not be
 // read in full.
-int runall(int argc, char* argv[], CReadBuf& stdinbuf) {
+int runall(int argc, char* argv[]) {
   try {
     CDataBase db("local.db");
     CSessionCon sc;
     sc.assign(db.getid());
-    return runinputs(argc, argv, stdinbuf, sc, db);
+    return runinputs(argc, argv, sc, db);
   } catch (const std::bad_alloc&) {
     // Every console catches its own failures, so only building the devices gets here, before
     // any input has run.
@@ -140,19 +140,17 @@ int runall(int argc, char* argv[], CReadBuf& stdinbuf) {
 int main(int argc, char* argv[]) {
   // Every output line is handed over whole and flushed at once, so standard output and standard
   // error need no buffer: each line goes straight to its descriptor in one system call. Standard
-  // input and the scripts are read in large pieces, with failed reads told apart from the end.
-  ccsim::CWriteBuf out(STDOUT_FILENO);
-  ccsim::CWriteBuf err(STDERR_FILENO);
-  CReadBuf in(STDIN_FILENO, g_stdinspace, sizeof g_stdinspace);
-  ccsim::CRedirect cout(std::cout, &out);
-  ccsim::CRedirect cerr(std::cerr, &err);
-  ccsim::CRedirect cin(std::cin, &in);
+  // input and the scripts are read in large pieces, with failed reads told apart from the end,
+  // each through a stream of its own.
+  ccsim::CWriteBuf stdoutbuf(STDOUT_FILENO);
+  ccsim::CWriteBuf stderrbuf(STDERR_FILENO);
+  ccsim::CRedirect redirectcout(std::cout, &stdoutbuf);
+  ccsim::CRedirect redirectcerr(std::cerr, &stderrbuf);
   // Standard output keeps nothing back, so nothing needs flushing before standard error is
-  // written or standard input read.
+  // written.
   std::cerr.tie(nullptr);
-  std::cin.tie(nullptr);
 
-  int failed = std::min(runall(argc, argv, in), 255);
+  int failed = std::min(runall(argc, argv), 255);
   if (!std::cout) {
     putline(std::cerr, "ccsim: standard output could not be written: output was lost");
   }

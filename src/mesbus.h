@@ -42,8 +42,7 @@ class CMessageBus {
   static std::map<long, CMessageBus*> sm_router;
 };
 
-// Inline, as every line of a script goes through it once or twice: 32 fewer instructions a line
-// than out of line (callgrind, the bench's mix), 3 % less wall time (paired runs).
+// Inline, as every line of a script goes through it once or twice.
 inline bool CMessageBus::send(long to, std::string message) {
   const auto it = sm_router.find(to);
   if (it == sm_router.end()) return false;

@@ -29,7 +29,6 @@ COperMaint::COperMaint(std::istream& in, std::ostream& out)
       m_dbid(0),
       m_in(in),
       m_out(out),
-      m_cmdindex(m_cmdtab),
       m_exit(false),
       m_outofmemory(false),
       m_devicefailed(false) {
@@ -47,11 +46,36 @@ void COperMaint::assign(long scid, long dbid) {
 void COperMaint::init() {
   m_cmdtab.insert(
       {{"REG", 1}, {"UNREG", 2}, {"CALL", 3}, {"DISC", 4}, {"LACT", 5}, {"LREG", 6}, {"EXIT", 7}});
-  m_cmdindex.build(m_cmdtab);
+  index();
+}
+
+std::size_t COperMaint::slot(std::string_view key) {
+  // The length and the first and last bytes, which give the seven keywords slots of their own.
+  if (key.empty()) return 0;
+  return (key.size() + static_cast<unsigned char>(key.front()) +
+          static_cast<unsigned char>(key.back())) %
+         kSlots;
+}
+
+void COperMaint::index() {
+  m_cmdindex.fill(m_cmdtab.end());
+  for (auto it = m_cmdtab.begin(); it != m_cmdtab.end(); ++it) {
+    std::size_t s = slot(it->first);
+    while (m_cmdindex[s] != m_cmdtab.end()) s = (s + 1) % kSlots;
+    m_cmdindex[s] = it;
+  }
+}
+
+COperMaint::CCmdTab::const_iterator COperMaint::find(std::string_view word) const {
+  // A free slot ends the search, and there is always one.
+  for (std::size_t s = slot(word); m_cmdindex[s] != m_cmdtab.end(); s = (s + 1) % kSlots) {
+    if (m_cmdindex[s]->first == word) return m_cmdindex[s];
+  }
+  return m_cmdtab.end();
 }
 
 void COperMaint::doit() {
-  // Each line is handed to parse, which keeps it as the command line, so a line's bytes are
+  // Each line is moved into parse, which moves it on into the command line, so a line's bytes are
   // copied from the input once and then once more only into the message sent. A command line
   // that grew past kHuge is given back once it has run, so that nothing of a huge line is held
   // while the next ones run.
@@ -87,7 +111,7 @@ bool COperMaint::devicefailed() const { return m_devicefailed; }
 bool COperMaint::parse(std::string line) {
   const std::string_view word = ccsim::firstword(line);
   if (word.empty()) return false;
-  m_cmd = m_cmdindex.find(m_cmdtab, word);
+  m_cmd = find(word);
   if (m_cmd == m_cmdtab.end()) putline(std::cerr, word, ": command not found");
   m_cmdline = std::move(line);
   return m_cmd != m_cmdtab.end();

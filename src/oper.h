@@ -4,13 +4,15 @@
 #ifndef CCSIM_OPER_H_
 #define CCSIM_OPER_H_
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <istream>
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 
-#include "keyindex.h"
 #include "mesbus.h"
 
 class COperMaint : private CMessageBus {
@@ -31,7 +33,9 @@ class COperMaint : private CMessageBus {
   // Whether the last doit stopped at a line that did not fit in the memory available, or was
   // longer than a string can hold, before anything of it reached a device: that line and the
   // rest of the input were not run, and execute does nothing until a line is parsed again. An
-  // input read through a CReadBuf is left at the start of that line.
+  // input read through a CReadBuf is left at the start of that line. Only a CReadBuf tells such
+  // a line apart: on other stream buffers std::getline takes a failed allocation for a failed
+  // read, and the loop ends as at one.
   bool outofmemory() const;
   // Whether the console stopped because the device that handled a line threw std::bad_alloc or
   // std::length_error: that line ran in part and stays the command line, the rest of the input
@@ -43,7 +47,9 @@ class COperMaint : private CMessageBus {
   // Carries out the command that the last successful parse accepted; does nothing when the last
   // line with a word was no command, or no line has been parsed. A device that fails for want of
   // room while it handles the line stops the console (see devicefailed); the copy of the line
-  // for the device, made before it, throws std::bad_alloc when there is no memory for it.
+  // for the device, made before it, throws std::bad_alloc when there is no memory for it. Within
+  // doit, a command line longer than 1 MiB is forgotten once it has run, so that a later execute
+  // does nothing.
   void execute();
   // Prints a reply from device sender on the output stream.
   void receive(long sender, std::string message) override;
@@ -51,9 +57,19 @@ class COperMaint : private CMessageBus {
   void uexit();
 
  private:
+  friend class CCmdIndexTest;
+
   // Looked up with a std::string_view of the word, in the byte order of std::string, so a lookup
   // copies nothing.
   using CCmdTab = std::map<std::string, int, std::less<>>;
+  static constexpr std::size_t kSlots = 16;
+
+  // The slot of m_cmdindex where a search for key starts.
+  static std::size_t slot(std::string_view key);
+  // Enters every keyword of m_cmdtab in m_cmdindex. REQUIRES: m_cmdtab has fewer than kSlots keys.
+  void index();
+  // The entry of m_cmdtab whose keyword is word, or m_cmdtab.end().
+  CCmdTab::const_iterator find(std::string_view word) const;
 
   long m_scid;
   long m_dbid;
@@ -61,7 +77,9 @@ class COperMaint : private CMessageBus {
   std::ostream& m_out;
   std::string m_cmdline;
   CCmdTab m_cmdtab;
-  ccsim::CKeyIndex<CCmdTab> m_cmdindex;  // finds the keywords of m_cmdtab
+  // The entries of m_cmdtab, each at its slot or, when that is taken, the next free one after it;
+  // free slots hold m_cmdtab.end(). A word is found with one hash and, as a rule, one comparison.
+  std::array<CCmdTab::const_iterator, kSlots> m_cmdindex;
   CCmdTab::const_iterator m_cmd;
   bool m_exit;
   bool m_outofmemory;

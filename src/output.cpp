@@ -8,8 +8,9 @@ namespace ccsim {
 
 namespace {
 
-// Hands each piece and a newline to buf, then flushes it.
-bool putpieces(std::streambuf* buf, const std::string_view* pieces, std::size_t count) {
+// Writes the line through the interface of any stream buffer: each piece and a newline, then a
+// flush.
+bool sputline(std::streambuf* buf, const std::string_view* pieces, std::size_t count) {
   using traits = std::streambuf::traits_type;
   try {
     bool put = true;
@@ -30,8 +31,8 @@ bool putpieces(std::streambuf* buf, const std::string_view* pieces, std::size_t 
 bool writeline(std::streambuf* buf, const std::string_view* pieces, std::size_t count) {
   // CWriteBuf is final, so the exact type test finds every one.
   if (typeid(*buf) == typeid(CWriteBuf))
-    return static_cast<CWriteBuf*>(buf)->putline(pieces, count);
-  return putpieces(buf, pieces, count);
+    return static_cast<CWriteBuf*>(buf)->writeline(pieces, count);
+  return sputline(buf, pieces, count);
 }
 
 }  // namespace ccsim

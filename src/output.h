@@ -1,5 +1,5 @@
-// Output lines: each line is handed to its stream whole, so that it reaches the file in one
-// system call, and flushed at once.
+// Output lines: each line is handed to its stream buffer whole and flushed at once, so that a
+// program reading the output sees every line as soon as it is complete and stays in step.
 
 #ifndef CCSIM_OUTPUT_H_
 #define CCSIM_OUTPUT_H_
@@ -13,8 +13,9 @@
 namespace ccsim {
 
 // Writes count pieces and a newline to buf, which is not null, as one line, and flushes it; returns
-// whether all of it was written. A descriptor stream buffer writes the line with one system call,
-// so lines of several streams that share one file never interleave. Never throws.
+// whether all of it was written. A CWriteBuf writes the line with one system call, which also
+// keeps a line of up to PIPE_BUF bytes whole against other processes writing to the same pipe.
+// Never throws.
 bool writeline(std::streambuf* buf, const std::string_view* pieces, std::size_t count);
 
 // Writes one line, made of pieces (anything a std::string_view can be made of) and a newline, to

@@ -37,7 +37,7 @@ std::string drain(int fd) {
   return text;
 }
 
-TEST(WriteBuf, PutlineWritesEveryPieceAndANewline) {
+TEST(WriteBuf, WritelineWritesEveryPieceAndANewline) {
   const std::string big(20000, 'b');
   const std::string_view some[] = {"a", "", big, "z"};
   // More pieces than one system call is given at a time, some of them empty.
@@ -46,9 +46,9 @@ TEST(WriteBuf, PutlineWritesEveryPieceAndANewline) {
   ASSERT_EQ(pipe(fds), 0);
   {
     CWriteBuf buf(fds[1]);
-    EXPECT_TRUE(buf.putline(nullptr, 0));
-    EXPECT_TRUE(buf.putline(some, std::size(some)));
-    EXPECT_TRUE(buf.putline(twelve, std::size(twelve)));
+    EXPECT_TRUE(buf.writeline(nullptr, 0));
+    EXPECT_TRUE(buf.writeline(some, std::size(some)));
+    EXPECT_TRUE(buf.writeline(twelve, std::size(twelve)));
     // Through a stream, a line too long to be composed first arrives whole as well.
     std::ostream out(&buf);
     ccsim::putline(out, "Device id = 1, received = ", big);
@@ -60,21 +60,28 @@ TEST(WriteBuf, PutlineWritesEveryPieceAndANewline) {
             "\na" + big + "z\n01345789b\nDevice id = 1, received = " + big + "\nplain 42\n");
 }
 
-TEST(WriteBuf, PutlineComposesPiecesOfEverySizeByteForByte) {
-  // Short pieces are copied in overlapping parts; bytes that differ along each piece show a part
-  // copied from or to the wrong place.
-  std::string alphabet;
-  for (int i = 0; i < 40; ++i) alphabet += static_cast<char>('0' + i);
+TEST(WriteBuf, WritelineWritesLinesOfEverySizeAroundItsComposingBuffer) {
+  // Lines that fill the buffer but for the newline, fill it exactly, or pass it by a byte or more,
+  // as one piece and as three, the last of which reaches the size; bytes that differ along each
+  // line show a piece copied from or to the wrong place.
+  std::string text;
+  for (std::size_t i = 0; i < CWriteBuf::kLine + 2; ++i) text += static_cast<char>('!' + i % 90);
   std::string expected;
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
+  constexpr std::size_t kLine = CWriteBuf::kLine;
+  const std::size_t sizes[] = {0,         1,         2,     3,         16,       17,
+                               kLine - 2, kLine - 1, kLine, kLine + 1, kLine + 2};
   {
     CWriteBuf buf(fds[1]);
-    for (std::size_t size = 0; size <= alphabet.size(); ++size) {
-      const std::string_view piece = std::string_view(alphabet).substr(0, size);
-      const std::string_view line[] = {"<", piece, "|", piece.substr(size / 3), ">"};
-      EXPECT_TRUE(buf.putline(line, std::size(line)));
-      expected += "<" + std::string(piece) + "|" + std::string(piece.substr(size / 3)) + ">\n";
+    for (std::size_t size : sizes) {
+      const std::string_view line = std::string_view(text).substr(0, size);
+      const std::string_view one[] = {line};
+      const std::string_view three[] = {line.substr(0, size / 3), line.substr(size / 3, 1),
+                                        line.substr(std::min(size, size / 3 + 1))};
+      EXPECT_TRUE(buf.writeline(one, std::size(one))) << size;
+      EXPECT_TRUE(buf.writeline(three, std::size(three))) << size;
+      expected += std::string(line) + "\n" + std::string(line) + "\n";
     }
   }
   close(fds[1]);
@@ -117,7 +124,7 @@ TEST(WriteBuf, AFailedWriteIsReported) {
   CWriteBuf buf(fd);
   const std::string text(1000, 'x');
   const std::string_view line[] = {text};
-  EXPECT_FALSE(buf.putline(line, 1));
+  EXPECT_FALSE(buf.writeline(line, 1));
   for (std::size_t size : {10u, 1000u}) {
     std::ostream out(&buf);
     ccsim::putline(out, std::string(size, 'x'));
@@ -296,11 +303,17 @@ TEST(ReadBuf, SyncOnAPipeKeepsWhatWasReadAhead) {
 }
 
 TEST(ReadBuf, UnreadGivesTheLastLineBackToTheNextReader) {
-  const std::string first = "REG 1\n";
-  // A line that the buffer still holds, and one that began in the buffer before.
-  for (const std::string& line : {std::string("CALL 2"), std::string(100000, 'L')}) {
-    SCOPED_TRACE(line.size());
-    CTempFile file(first + line + "\nREST\n");
+  // A line that the buffer still holds, after a line as long and after a longer one, so that a
+  // seek back by the line's length would not fail; and one that began in the buffer before.
+  const struct {
+    std::string first, line;
+  } cases[] = {{"REG 1\n", "CALL 2"},
+               {"REG 1 and more words than the next line has\n", "CALL 2"},
+               {"REG 1\n", std::string(100000, 'L')}};
+  for (const auto& [first, line] : cases) {
+    SCOPED_TRACE(first.size() + line.size());
+    const std::string text = first + line + "\nREST\n";
+    CTempFile file(text);
     char space[kSpace];
     CReadBuf buf(file.fd(), space, sizeof space);
     std::istream in(&buf);
@@ -316,7 +329,7 @@ TEST(ReadBuf, UnreadGivesTheLastLineBackToTheNextReader) {
   // A pipe cannot seek, but a line still in the buffer is read again.
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  const std::string input = first + "CALL 2\n";
+  const std::string input = "REG 1\nCALL 2\n";
   ASSERT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
   close(fds[1]);
   char space[kSpace];

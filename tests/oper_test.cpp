@@ -7,6 +7,8 @@
 #include <new>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tempfile.h"
@@ -262,3 +264,43 @@ TEST(Console, AReplyToAConsoleThatIsGoneIsLost) {
 }
 
 }  // namespace
+
+// Reaches the console's keyword index, which is private to it.
+class CCmdIndexTest : public ::testing::Test {
+ protected:
+  static constexpr std::size_t kSlots = COperMaint::kSlots;
+
+  static std::size_t slot(std::string_view key) { return COperMaint::slot(key); }
+
+  // Adds keys with their codes to the console's command table and indexes it again.
+  static void add(COperMaint& console, const std::vector<std::pair<std::string, int>>& keys) {
+    console.m_cmdtab.insert(keys.begin(), keys.end());
+    console.index();
+  }
+
+  // The code the index finds for word, or 0.
+  static int code(const COperMaint& console, std::string_view word) {
+    const auto it = console.find(word);
+    return it == console.m_cmdtab.end() ? 0 : it->second;
+  }
+};
+
+TEST_F(CCmdIndexTest, FindsEveryKeyWhereThreeShareASlotAndTheirRunWrapsAround) {
+  // G, O and W start at the last slot, so two of them go on to the first slots, and W past UNREG,
+  // whose own slot is the second.
+  ASSERT_EQ(slot("G"), kSlots - 1);
+  ASSERT_EQ(slot("O"), kSlots - 1);
+  ASSERT_EQ(slot("W"), kSlots - 1);
+  ASSERT_EQ(slot("UNREG"), 1u);
+  std::istringstream in;
+  std::ostringstream out;
+  COperMaint console(in, out);
+  add(console, {{"G", 8}, {"O", 9}, {"W", 10}});
+  const struct {
+    const char* word;
+    int code;
+  } cases[] = {{"REG", 1},  {"UNREG", 2}, {"CALL", 3}, {"DISC", 4}, {"LACT", 5},
+               {"LREG", 6}, {"EXIT", 7},  {"G", 8},    {"O", 9},    {"W", 10},
+               {"_", 0},    {"", 0},      {"GG", 0},   {"reg", 0},  {"REGX", 0}};
+  for (const auto& c : cases) EXPECT_EQ(code(console, c.word), c.code) << '"' << c.word << '"';
+}
