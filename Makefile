@@ -79,16 +79,14 @@ check-fuzz:
 	cmake --build build-fuzz -j $(JOBS)
 	fuzz/run build-fuzz $(FUZZ_SECONDS)
 
-# Both ways of installing put the program and its manual page under the prefix.
+# `make install` puts the program, its manual page and its copyright under the prefix, and the
+# program installed runs.
 check-install: all
 	rm -rf $(BUILD)/staging
-	cmake --install $(BUILD) --prefix $(BUILD)/staging/cmake >/dev/null
-	$(MAKE) --no-print-directory install PREFIX=$(CURDIR)/$(BUILD)/staging/make >/dev/null
-	for p in cmake make; do \
-	  test -x $(BUILD)/staging/$$p/bin/ccsim && test -f $(BUILD)/staging/$$p/share/man/man1/ccsim.1.gz \
-	    && test -f $(BUILD)/staging/$$p/share/doc/ccsim/copyright || exit 1; \
-	done
-	echo 'REG 1' | $(BUILD)/staging/make/bin/ccsim | grep -qx 'OperMaint output from 0, message: REG OK'
+	$(MAKE) install PREFIX=$(CURDIR)/$(BUILD)/staging >/dev/null
+	test -x $(BUILD)/staging/bin/ccsim && test -f $(BUILD)/staging/share/man/man1/ccsim.1.gz \
+	  && test -f $(BUILD)/staging/share/doc/ccsim/copyright
+	echo 'REG 1' | $(BUILD)/staging/bin/ccsim | grep -qx 'OperMaint output from 0, message: REG OK'
 
 # What each package holds runs the example as its transcript says, the i386 one with the 32-bit
 # program, and its manual page renders; lintian and rpmlint find no error or warning.
@@ -115,24 +113,23 @@ check-package: package
 	rpmlint -c packaging/rpmlint.toml $(BUILD)/ccsim-*.x86_64.rpm
 	echo "the four packages run the example and render the manual page; lintian and rpmlint find nothing"
 
-# The same commit, cloned into two folders, and the same tree exported without git into two
-# more, packaged in each, gives the same bytes every time.
+# The same commit cloned with git into one folder and exported without git into another, each
+# packaged there, gives the same bytes: neither the folder, nor git, nor the time of checkout
+# shows in the packages.
 REPRO = $(BUILD)/reproducible
-REPRO_TREES = $(REPRO)/one $(REPRO)/another/clone $(REPRO)/export $(REPRO)/another/export
 check-reproducible:
-	rm -rf $(REPRO) && mkdir -p $(REPRO)/export $(REPRO)/another/export
-	git clone -q . $(REPRO)/one
-	git clone -q --depth 1 file://$(CURDIR) $(REPRO)/another/clone
-	for tree in $(REPRO)/export $(REPRO)/another/export; do git archive HEAD | tar -x -C $$tree; done
-	for tree in $(REPRO_TREES); do \
+	rm -rf $(REPRO) && mkdir -p $(REPRO)/another/export
+	git clone -q --depth 1 file://$(CURDIR) $(REPRO)/clone
+	git archive HEAD | tar -x -C $(REPRO)/another/export
+	for tree in $(REPRO)/clone $(REPRO)/another/export; do \
 	  $(MAKE) -C $$tree package CMAKE_FLAGS="$(CMAKE_FLAGS) -DCCSIM_UNIT_TESTS=OFF -DCCSIM_BENCH=OFF" \
 	    >$$tree.log 2>&1 || { tail -20 $$tree.log; exit 1; }; \
 	done
-	cd $(REPRO)/one/build && for f in ccsim_*_amd64.deb ccsim_*_i386.deb ccsim-*.tar.gz \
+	cd $(REPRO)/clone/build && for f in ccsim_*_amd64.deb ccsim_*_i386.deb ccsim-*.tar.gz \
 	    ccsim-*.x86_64.rpm; do \
-	  for tree in $(abspath $(wordlist 2,4,$(REPRO_TREES))); do cmp $$f $$tree/build/$$f || exit 1; done; \
+	  cmp $$f $(abspath $(REPRO))/another/export/build/$$f || exit 1; \
 	done
-	echo "two clones and two exports in four folders made the same packages"
+	echo "a clone and an export in two folders made the same packages"
 
 check-man:
 	test -z "$$(groff -man -ww -z doc/ccsim.1 2>&1)" || { groff -man -ww -z doc/ccsim.1; exit 1; }

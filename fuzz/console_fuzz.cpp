@@ -23,12 +23,6 @@
 
 namespace {
 
-std::string router() {
-  CCapture out(std::cout);
-  CMessageBus::printrouter();
-  return out.text();
-}
-
 // What a console with the given id prints for a script, and how many bytes of it it reads,
 // worked out independently of the console's own code.
 struct Transcript {

@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string router() {
-  CCapture out(std::cout);
-  CMessageBus::printrouter();
-  return out.text();
-}
-
 TEST(MessageBus, IdsAreHandedOutInOrderAndNeverReused) {
   CMessageBus first;
   auto second = std::make_unique<CMessageBus>();

@@ -1,15 +1,18 @@
 // What the console holds of a huge line once it has run, or once it did not fit. This binary
-// replaces the global operator new and delete to count the bytes allocated and to refuse one, so
-// it has a process of its own.
+// replaces the global operator new and delete to count the bytes allocated and to refuse large
+// ones, so it has a process of its own.
 
 #include <gtest/gtest.h>
 #include <malloc.h>
 
 #include <cstddef>
 #include <cstdlib>
+#include <istream>
 #include <new>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "oper.h"
@@ -19,16 +22,18 @@ namespace {
 
 std::size_t g_live = 0;  // bytes currently allocated through operator new
 
-// When g_refused is not 0, the allocations of exactly that many bytes are counted in g_sized, and
-// the one that makes the count g_refusedat fails.
-std::size_t g_refused = 0;
-std::size_t g_refusedat = 0;
-std::size_t g_sized = 0;
+// When g_refusefrom is not 0, every allocation of at least that many bytes fails, and is counted
+// in g_refusals.
+std::size_t g_refusefrom = 0;
+std::size_t g_refusals = 0;
 
 }  // namespace
 
 void* operator new(std::size_t size) {
-  if (g_refused != 0 && size == g_refused && ++g_sized == g_refusedat) throw std::bad_alloc();
+  if (g_refusefrom != 0 && size >= g_refusefrom) {
+    ++g_refusals;
+    throw std::bad_alloc();
+  }
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
   g_live += malloc_usable_size(p);
@@ -80,6 +85,14 @@ TEST(ConsoleMemory, NothingOfAHugeLineIsHeldOnceItHasRun) {
     std::ostringstream out;
     CMeterBuf errbuf;
     std::streambuf* const cerr = std::cerr.rdbuf(&errbuf);
+    // What reading the line alone holds, however the library grows a string.
+    std::size_t read = g_live;
+    {
+      std::istringstream alone(first + "\n");
+      std::string line;
+      std::getline(alone, line);
+      read = g_live - read;
+    }
     const std::size_t before = g_live;
     {
       COperMaint console(in, out);
@@ -88,8 +101,9 @@ TEST(ConsoleMemory, NothingOfAHugeLineIsHeldOnceItHasRun) {
     }
     std::cerr.rdbuf(cerr);
     ASSERT_GE(g_events.size(), 2u);
-    // While the huge line runs: the kept line and the message sent, not the read buffer too.
-    EXPECT_LT(g_events[0] - before, 2 * kHuge + kMiB);
+    // While the huge line runs: the line as read, kept, and the message sent, not a copy of the
+    // line as read too.
+    EXPECT_LT(g_events[0] - before, read + kHuge + kMiB);
     // While the next two run: less than a megabyte more than before the console.
     for (std::size_t i = g_events.size() - 2; i < g_events.size(); ++i) {
       EXPECT_LT(g_events[i] - before, kMiB) << "event " << i;
@@ -97,24 +111,46 @@ TEST(ConsoleMemory, NothingOfAHugeLineIsHeldOnceItHasRun) {
   }
 }
 
+// Hands out a first text, then a second, and from the second on refuses every allocation of at
+// least the size given: whatever is made of the first text is made before that.
+class CTwoPartBuf : public std::streambuf {
+ public:
+  CTwoPartBuf(std::string first, std::string second, std::size_t refusefrom)
+      : m_parts{std::move(first), std::move(second)}, m_refusefrom(refusefrom) {}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (m_next == 2) return traits_type::eof();
+    if (m_next == 1) g_refusefrom = m_refusefrom;
+    std::string& part = m_parts[m_next++];
+    setg(part.data(), part.data(), part.data() + part.size());
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::string m_parts[2];
+  std::size_t m_refusefrom;
+  int m_next = 0;
+};
+
 TEST(ConsoleMemory, ALineThatDidNotFitIsNeitherHeldNorCarriedOutLater) {
-  // The line is read with one allocation of its size and a terminating null; the copy sent to the
-  // device needs a second, which fails.
+  // The line is read whole before its newline, which comes with the next part; from then on, the
+  // copy of the line for the device finds no memory.
   const std::string line = "REG " + std::string(std::size_t{3} << 20, 'x');
   g_events.clear();
   g_events.reserve(8);
   CMeter meter;
-  std::istringstream in(line + "\nREG 1\n");
+  CTwoPartBuf buf(line, "\nREG 1\n", line.size());
+  std::istream in(&buf);
   std::ostringstream out;
   const std::size_t before = g_live;
   COperMaint console(in, out);
   console.assign(meter.getid(), meter.getid());
-  g_sized = 0;
-  g_refusedat = 2;
-  g_refused = line.size() + 1;
+  g_refusals = 0;
   console.doit();
-  g_refused = 0;
-  ASSERT_EQ(g_sized, 2u) << "the line did not fail where it is sent";
+  g_refusefrom = 0;
+  ASSERT_EQ(g_refusals, 1u) << "the line did not fail where it is sent, and there only";
   EXPECT_TRUE(console.outofmemory());
   EXPECT_FALSE(console.devicefailed());
   EXPECT_LT(g_live - before, std::size_t{1} << 20);

@@ -42,6 +42,13 @@ class CCapture {
   ccsim::CRedirect m_redirect;  // made after m_text and undone before it goes
 };
 
+// What printrouter lists: the devices that exist.
+inline std::string router() {
+  CCapture out(std::cout);
+  CMessageBus::printrouter();
+  return out.text();
+}
+
 // The id that the next device constructed will get.
 inline long nextid() {
   CMessageBus probe;

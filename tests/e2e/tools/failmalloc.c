@@ -11,20 +11,14 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include "samefile.h"
 
 extern void* __libc_malloc(size_t size);
 
 static int failing = -1; /* the descriptor whose reads turned failing on, or -1 */
-
-static int chosen(int fd) {
-  const char* path = getenv("FAILMALLOC_PATH");
-  struct stat want, have;
-  return path && stat(path, &want) == 0 && fstat(fd, &have) == 0 && want.st_dev == have.st_dev &&
-         want.st_ino == have.st_ino;
-}
 
 void* malloc(size_t size) {
   if (size < 4096 && (failing >= 0 || !getenv("FAILMALLOC_PATH"))) {
@@ -37,7 +31,7 @@ void* malloc(size_t size) {
 ssize_t read(int fd, void* buf, size_t count) {
   static ssize_t (*next)(int, void*, size_t);
   if (!next) *(void**)&next = dlsym(RTLD_NEXT, "read");
-  if (failing < 0 && chosen(fd)) failing = fd;
+  if (failing < 0 && samefile(fd, getenv("FAILMALLOC_PATH"))) failing = fd;
   return next(fd, buf, count);
 }
 

@@ -11,19 +11,16 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include "samefile.h"
 
 static long long given;
 
 static int chosen(int fd) {
   const char* number = getenv("FAILREAD_FD");
-  if (number) return fd == atoi(number);
-  const char* path = getenv("FAILREAD_PATH");
-  struct stat want, have;
-  return path && stat(path, &want) == 0 && fstat(fd, &have) == 0 && want.st_dev == have.st_dev &&
-         want.st_ino == have.st_ino;
+  return number ? fd == atoi(number) : samefile(fd, getenv("FAILREAD_PATH"));
 }
 
 ssize_t read(int fd, void* buf, size_t count) {
