@@ -41,8 +41,7 @@ ssize_t write(int fd, const void* buf, size_t count) {
   return next(fd, buf, most(count));
 }
 
-/* Writes no more than the first SHORTIO_MAX bytes of the pieces, which may end inside any of them.
- */
+/* Writes no more than the first SHORTIO_MAX bytes of the pieces, which may end inside any one. */
 ssize_t writev(int fd, const struct iovec* iov, int iovcnt) {
   static ssize_t (*next)(int, const struct iovec*, int);
   if (!next) *(void**)&next = dlsym(RTLD_NEXT, "writev");
