@@ -8,8 +8,9 @@
 //                                   where valgrind is installed, the user instructions per line
 //                                   of each, and per script of the 10,000, counted by callgrind
 //   ccsim_bench compare A B [PAIRS] runs two builds of ccsim alternately on the 1,000,000-line
-//                                   script, then on 10,000 3-line scripts in one run, and prints
-//                                   the median ratio of A's time to B's for each
+//                                   script, then 300 times on a 3-line script, then PAIRS times
+//                                   on 10,000 3-line scripts in one run, and prints the median
+//                                   ratio of A's time to B's for each, with its quartiles
 //   ccsim_bench gen LINES           writes a script of LINES lines on standard output
 //   ccsim_bench verify BUILD_DIR    checks on a small script that both print the same bytes
 
@@ -152,23 +153,29 @@ bool identical(const std::string& dir, const std::string& script) {
   return same;
 }
 
-double median(std::vector<double> v) {
+// The value a fraction at of the way through v once sorted, between neighbours where it falls
+// between two: at 0.5 the median, at 0.25 and 0.75 the quartiles. REQUIRES: v is not empty.
+double quantile(std::vector<double> v, double at) {
   std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  const double h = at * static_cast<double>(v.size() - 1);
+  const auto below = static_cast<std::size_t>(h);
+  if (below + 1 >= v.size()) return v.back();
+  return v[below] + (h - static_cast<double>(below)) * (v[below + 1] - v[below]);
 }
 
-// Median wall times of ccsim and the baseline, their peak memory and the median ratio of pairs
-// run one after the other on script.
+double median(const std::vector<double>& v) { return quantile(v, 0.5); }
+
+// Median wall times of ccsim and the baseline, their peak memory, and the median ratio of pairs
+// run one after the other on script with its quartiles.
 struct Pairs {
   double seconds[2];
   long peak_kib[2];
-  double ratio;
+  double ratio, lowratio, highratio;
 };
 
 Pairs runpairs(const std::string (&programs)[2], const Scripts& scripts, int pairs) {
   std::vector<double> times[2], ratios;
-  Pairs r{{0, 0}, {0, 0}, 0};
+  Pairs r{{0, 0}, {0, 0}, 0, 0, 0};
   for (int i = 0; i < pairs; ++i) {
     double pair[2];
     // Each program goes first in every other pair, so that neither gains from its place.
@@ -183,6 +190,8 @@ Pairs runpairs(const std::string (&programs)[2], const Scripts& scripts, int pai
   }
   for (int p = 0; p < 2; ++p) r.seconds[p] = median(times[p]);
   r.ratio = median(ratios);
+  r.lowratio = quantile(ratios, 0.25);
+  r.highratio = quantile(ratios, 0.75);
   return r;
 }
 
@@ -325,13 +334,23 @@ int main(int argc, char* argv[]) {
     const std::string script = makescript(dir, 1000000);
     const Pairs r = runpairs({argv[2], argv[3]}, {script}, pairs);
     std::remove(script.c_str());
-    std::printf("1,000,000 lines: A %.3f s, B %.3f s; ratio A/B, median of %d pairs: %.3f\n",
-                r.seconds[0], r.seconds[1], pairs, r.ratio);
+    std::printf(
+        "1,000,000 lines: A %.3f s, B %.3f s; ratio A/B, median of %d pairs: %.3f, quartiles "
+        "%.3f and %.3f\n",
+        r.seconds[0], r.seconds[1], pairs, r.ratio, r.lowratio, r.highratio);
     const std::string shortscript = makeshort(dir);
     const Pairs m = runpairs({argv[2], argv[3]}, Scripts(kManyScripts, shortscript), pairs);
+    const Pairs one = runpairs({argv[2], argv[3]}, {shortscript}, 300);
     std::remove(shortscript.c_str());
-    std::printf("%d 3-line scripts: A %.1f ms, B %.1f ms; ratio A/B, median of %d pairs: %.3f\n",
-                kManyScripts, m.seconds[0] * 1e3, m.seconds[1] * 1e3, pairs, m.ratio);
+    std::printf(
+        "a 3-line script: A %.3f ms, B %.3f ms; ratio A/B, median of 300 pairs: %.3f, quartiles "
+        "%.3f and %.3f\n",
+        one.seconds[0] * 1e3, one.seconds[1] * 1e3, one.ratio, one.lowratio, one.highratio);
+    std::printf(
+        "%d 3-line scripts: A %.1f ms, B %.1f ms; ratio A/B, median of %d pairs: %.3f, quartiles "
+        "%.3f and %.3f\n",
+        kManyScripts, m.seconds[0] * 1e3, m.seconds[1] * 1e3, pairs, m.ratio, m.lowratio,
+        m.highratio);
     return 0;
   }
   if (argc == 2 || argc == 3) {
