@@ -59,9 +59,20 @@ void reportnotrun(const char* name) {
 }
 
 // Runs one console on what buf reads, and says on standard error why the input called name was
-// not read to its end; returns whether it was.
-bool runinput(CReadBuf& buf, const char* name, const CSessionCon& sc, const CDataBase& db) {
+// not read to its end; returns whether it was. A script that cannot be read at all is reported as
+// one that cannot be opened, and runs no console.
+bool runinput(CReadBuf& buf, const char* name, bool isscript, const CSessionCon& sc,
+              const CDataBase& db) {
   std::istream in(&buf);
+  if (isscript) {
+    // A directory opens without error but cannot be read: the first read is made here, before
+    // the console takes an id.
+    in.peek();
+    if (in.bad()) {
+      reportopen(name);
+      return false;
+    }
+  }
   switch (runconsole(in, sc, db)) {
     case Outcome::kRead:
       return true;
@@ -85,7 +96,7 @@ bool runinput(CReadBuf& buf, const char* name, const CSessionCon& sc, const CDat
 int runinputs(int argc, char* argv[], const CSessionCon& sc, const CDataBase& db) {
   if (argc <= 1) {
     CReadBuf buf(STDIN_FILENO, g_stdinspace, sizeof g_stdinspace);
-    const bool read = runinput(buf, "standard input", sc, db);
+    const bool read = runinput(buf, "standard input", false, sc, db);
     // As a stdio stream does when it is closed: a shared standard input that can seek is left
     // just past the last line run, so that after EXIT the rest is there for the next reader, or
     // at the start of a line that did not fit in memory, for the next reader to read whole.
@@ -101,15 +112,7 @@ int runinputs(int argc, char* argv[], const CSessionCon& sc, const CDataBase& db
       continue;
     }
     CReadBuf buf(fd, g_scriptspace, sizeof g_scriptspace);
-    // A directory opens without error but cannot be read: the first read is made here, so that a
-    // path that cannot be read is reported like one that cannot be opened.
-    std::istream(&buf).peek();
-    if (buf.error() != 0) {
-      reportopen(argv[i]);
-      ++failed;
-    } else if (!runinput(buf, argv[i], sc, db)) {
-      ++failed;
-    }
+    if (!runinput(buf, argv[i], true, sc, db)) ++failed;
     ::close(fd);
   }
   return failed;
