@@ -88,11 +88,10 @@ class CWriteBuf final : public std::streambuf {
   int_type overflow(int_type c) override;
 
  private:
-  // Writes a line too long to be composed, with writev(2).
-  bool writepieces(const std::string_view* pieces, std::size_t count);
-
   // Goes on writing text after its first write(2) returned put.
   std::size_t writerest(const char* text, std::size_t size, ssize_t put);
+  // Writes a line too long to be composed, with writev(2).
+  bool writepieces(const std::string_view* pieces, std::size_t count);
 
   int m_fd;
 };

@@ -57,7 +57,7 @@ class COperMaint : private CMessageBus {
   void uexit();
 
  private:
-  friend class CCmdIndexTest;
+  friend class CCmdIndexTest;  // the tests of the keyword index
 
   // Looked up with a std::string_view of the word, in the byte order of std::string, so a lookup
   // copies nothing.
