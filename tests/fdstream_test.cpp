@@ -70,8 +70,10 @@ TEST(WriteBuf, WritelineWritesLinesOfEverySizeAroundItsComposingBuffer) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   constexpr std::size_t kLine = CWriteBuf::kLine;
-  const std::size_t sizes[] = {0,         1,         2,     3,         16,       17,
-                               kLine - 2, kLine - 1, kLine, kLine + 1, kLine + 2};
+  // Every size up to 40, then those around the buffer.
+  std::vector<std::size_t> sizes;
+  for (std::size_t size = 0; size <= 40; ++size) sizes.push_back(size);
+  for (std::size_t size = kLine - 2; size <= kLine + 2; ++size) sizes.push_back(size);
   {
     CWriteBuf buf(fds[1]);
     for (std::size_t size : sizes) {
