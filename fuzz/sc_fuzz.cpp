@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the session controller's own handler and checks that it sends exactly
 // what the message calls for, worked out independently: at most one message, to the device the
 // message names, and only of the shapes "SC: call initiated: ARG", "SC: active call clearedARG"
-// and "SC: bad parameters"; nothing at all when the message names no device.
+// and "SC: bad parameters"; nothing at all when the message names no device. A message that the
+// controller sends to itself is printed as its device line, which is captured and checked too, so
+// that the log holds only what the fuzzer says.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +35,8 @@ std::string_view nextword(std::string_view& rest) {
 
 using Sent = std::vector<std::pair<long, std::string>>;
 
-// The message that device `to` should get from device `from` for text, or nothing.
+// The message that the device with id to should get from the device with id from for text, or
+// nothing.
 Sent expect(std::string_view text, long from, long to) {
   std::size_t i = text.find_first_not_of(kWhite);
   if (i == std::string_view::npos) return {};
@@ -71,8 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static CRecorder peer;
   const std::string message(reinterpret_cast<const char*>(data), size);
   peer.clear();
-  sc.receive(message);
-  if (peer.got() != expect(message, sc.getid(), peer.getid())) {
+  std::string printed;
+  {
+    CCapture out(std::cout);
+    sc.receive(message);
+    printed = out.text();
+  }
+  // What the controller sends itself, it prints with the bus's default handler.
+  std::string self;
+  for (const auto& [from, text] : expect(message, sc.getid(), sc.getid())) {
+    self += "Device id = " + sc.getsid() + ", sender = " + std::to_string(from) +
+            ", received = " + text + "\n";
+  }
+  if (peer.got() != expect(message, sc.getid(), peer.getid()) || printed != self) {
     std::cerr << "sc fuzz: the session controller sent something else than expected\n";
     std::abort();
   }

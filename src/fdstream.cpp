@@ -43,7 +43,7 @@ CReadBuf::int_type CReadBuf::underflow() {
   for (;;) {
     const ssize_t got = ::read(m_fd, m_space, m_size);
     if (got > 0) {
-      m_read += got;
+      m_linestart -= egptr() - eback();
       setg(m_space, m_space, m_space + got);
       return traits_type::to_int_type(*gptr());
     }
@@ -60,25 +60,25 @@ int CReadBuf::sync() {
   const off_t ahead = egptr() - gptr();
   if (ahead == 0) return 0;
   if (::lseek(m_fd, -ahead, SEEK_CUR) < 0) return errno == ESPIPE ? 0 : -1;
-  m_read -= ahead;
+  m_linestart -= gptr() - eback();
   setg(m_space, m_space, m_space);
   return 0;
 }
 
 void CReadBuf::unreadline() {
-  const off_t taken = position() - m_linestart;
-  if (taken <= gptr() - eback()) {
-    setg(eback(), gptr() - taken, egptr());
+  if (m_linestart >= 0) {
+    setg(eback(), eback() + m_linestart, egptr());
     return;
   }
-  // The line began in an earlier buffer, so it is read again from the descriptor.
-  if (::lseek(m_fd, -(taken + (egptr() - gptr())), SEEK_CUR) < 0) return;
-  m_read = m_linestart;
+  // The line began in data read before the buffer's, so the descriptor goes back over the line
+  // and what is ahead of it, and the line is read again from there.
+  if (::lseek(m_fd, m_linestart - (egptr() - eback()), SEEK_CUR) < 0) return;
+  m_linestart = 0;
   setg(m_space, m_space, m_space);
 }
 
 bool CReadBuf::readline(std::string& line) {
-  m_linestart = position();
+  m_linestart = gptr() - eback();
   line.clear();
   for (;;) {
     if (gptr() == egptr() && traits_type::eq_int_type(underflow(), traits_type::eof())) {

@@ -51,14 +51,11 @@ class CReadBuf final : public std::streambuf {
   int sync() override;
 
  private:
-  // How far past the offset at which this buffer began reading the next byte to be taken from the
-  // buffer lies.
-  off_t position() const { return m_read - (egptr() - gptr()); }
-
   int m_fd;
   int m_error = 0;
-  off_t m_read = 0;       // bytes read from the descriptor by this buffer, less those given back
-  off_t m_linestart = 0;  // the position of the line that readline last began
+  // Where the line that readline last began starts, counted from the start of the data in the
+  // buffer: negative when it began in data read before, which the buffer no longer holds.
+  off_t m_linestart = 0;
   char* m_space;
   std::size_t m_size;
 };

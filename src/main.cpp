@@ -23,16 +23,16 @@ namespace {
 using ccsim::CReadBuf;
 using ccsim::putline;
 
-// The buffers that standard input and the scripts are read through. They are not on the stack,
-// so that the program runs with a small one, and they are made once, however many scripts run.
-char g_stdinspace[1 << 16];
-char g_scriptspace[1 << 16];
+// The buffer that standard input or the scripts are read through: a run reads one or the other,
+// never both. It is not on the stack, so that the program runs with a small one, and it is made
+// once, however many scripts run.
+char g_readspace[1 << 16];
 
 // How far a console got through its input.
 enum class Outcome {
   kRead,          // to its end, or to EXIT
   kReadFailed,    // not to its end: a read failed
-  kOutOfMemory,   // not to its end: a line did not fit in the memory available
+  kDidNotFit,     // not to its end: a line did not fit, in the memory available or in a string
   kDeviceFailed,  // not to its end: a device ran out of memory while it handled a line
   kNotRun,        // not at all: there was no memory for the console
 };
@@ -43,10 +43,10 @@ Outcome runconsole(std::istream& in, const CSessionCon& sc, const CDataBase& db)
     COperMaint console(in, std::cout);
     console.assign(sc.getid(), db.getid());
     console.doit();
-    if (console.outofmemory()) return Outcome::kOutOfMemory;
+    if (console.didnotfit()) return Outcome::kDidNotFit;
     if (console.devicefailed()) return Outcome::kDeviceFailed;
   } catch (const std::bad_alloc&) {
-    // doit never throws, so only building the console gets here.
+    // doit lets no want of room through, so only building the console gets here.
     return Outcome::kNotRun;
   }
   return in.bad() ? Outcome::kReadFailed : Outcome::kRead;
@@ -79,7 +79,7 @@ bool runinput(CReadBuf& buf, const char* name, bool isscript, const CSessionCon&
     case Outcome::kReadFailed:
       putline(std::cerr, "ccsim: ", name, " could not be read: ", std::strerror(buf.error()));
       return false;
-    case Outcome::kOutOfMemory:
+    case Outcome::kDidNotFit:
       putline(std::cerr, "ccsim: ", name, ": a line does not fit in the memory available");
       return false;
     case Outcome::kDeviceFailed:
@@ -95,7 +95,7 @@ bool runinput(CReadBuf& buf, const char* name, bool isscript, const CSessionCon&
 // Runs the consoles the arguments ask for; returns how many inputs could not be read in full.
 int runinputs(int argc, char* argv[], const CSessionCon& sc, const CDataBase& db) {
   if (argc <= 1) {
-    CReadBuf buf(STDIN_FILENO, g_stdinspace, sizeof g_stdinspace);
+    CReadBuf buf(STDIN_FILENO, g_readspace, sizeof g_readspace);
     const bool read = runinput(buf, "standard input", false, sc, db);
     // As a stdio stream does when it is closed: a shared standard input that can seek is left
     // just past the last line run, so that after EXIT the rest is there for the next reader, or
@@ -111,7 +111,7 @@ int runinputs(int argc, char* argv[], const CSessionCon& sc, const CDataBase& db
       ++failed;
       continue;
     }
-    CReadBuf buf(fd, g_scriptspace, sizeof g_scriptspace);
+    CReadBuf buf(fd, g_readspace, sizeof g_readspace);
     if (!runinput(buf, argv[i], true, sc, db)) ++failed;
     ::close(fd);
   }

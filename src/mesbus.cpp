@@ -1,6 +1,7 @@
 #include "mesbus.h"
 
 #include <iostream>
+#include <sstream>
 
 #include "output.h"
 
@@ -23,5 +24,10 @@ void CMessageBus::receive(long sender, std::string message) {
 }
 
 void CMessageBus::printrouter() {
-  for (const auto& [id, device] : sm_router) std::cout << id << '\t' << device << std::endl;
+  for (const auto& [id, device] : sm_router) {
+    // The address as a standard stream formats a pointer; the line goes out whole, as every other.
+    std::ostringstream address;
+    address << static_cast<const void*>(device);
+    ccsim::putline(std::cout, CDecimal(id).view(), "\t", address.str());
+  }
 }

@@ -30,7 +30,7 @@ COperMaint::COperMaint(std::istream& in, std::ostream& out)
       m_in(in),
       m_out(out),
       m_exit(false),
-      m_outofmemory(false),
+      m_didnotfit(false),
       m_devicefailed(false) {
   init();
   m_cmd = m_cmdtab.end();
@@ -77,8 +77,8 @@ COperMaint::CCmdTab::const_iterator COperMaint::find(std::string_view word) cons
 void COperMaint::doit() {
   // Each line is moved into parse, which moves it on into the command line, so a line's bytes are
   // copied from the input once and then once more only into the message sent. A command line
-  // that grew past kHuge is given back once it has run, so that nothing of a huge line is held
-  // while the next ones run.
+  // longer than kHuge is forgotten once it has run, so that nothing of a huge line is held while
+  // the next ones run.
   constexpr std::size_t kHuge = 1 << 20;
   ccsim::CLineReader reader(m_in);
   std::string line;
@@ -87,11 +87,13 @@ void COperMaint::doit() {
     std::string().swap(m_cmdline);
     m_cmd = m_cmdtab.end();
   };
-  m_outofmemory = false;
+  // Each doit reports on its own input: one that follows a line that did not fit reads that line
+  // again.
+  m_didnotfit = false;
   try {
     while (!m_exit && reader.next(line)) {
       if (parse(std::move(line))) execute();
-      if (m_cmdline.capacity() > kHuge) forget();
+      if (m_cmdline.size() > kHuge) forget();
     }
   } catch (const std::exception& e) {
     if (!outofroom(e)) throw;
@@ -100,11 +102,11 @@ void COperMaint::doit() {
     // it is not kept as the command line, and the loop ends.
     reader.unread();
     forget();
-    m_outofmemory = true;
+    m_didnotfit = true;
   }
 }
 
-bool COperMaint::outofmemory() const { return m_outofmemory; }
+bool COperMaint::didnotfit() const { return m_didnotfit; }
 
 bool COperMaint::devicefailed() const { return m_devicefailed; }
 

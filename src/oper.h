@@ -27,16 +27,18 @@ class COperMaint : private CMessageBus {
   void init();
   // The read loop: runs each line of the input until EXIT, end of input or a failed read. A line
   // that does not fit in the memory available ends it too and is given back to the input (see
-  // outofmemory); a device that fails for want of room while it handles a line ends it without
-  // giving the line back (see devicefailed).
+  // didnotfit); a device that fails for want of room while it handles a line ends it without
+  // giving the line back (see devicefailed). Neither std::bad_alloc nor std::length_error leaves
+  // doit; any other exception, which only a device of another kind throws, passes through
+  // unchanged.
   void doit();
-  // Whether the last doit stopped at a line that did not fit in the memory available, or was
-  // longer than a string can hold, before anything of it reached a device: that line and the
-  // rest of the input were not run, and execute does nothing until a line is parsed again. An
-  // input read through a CReadBuf is left at the start of that line. Only a CReadBuf tells such
-  // a line apart: on other stream buffers std::getline takes a failed allocation for a failed
-  // read, and the loop ends as at one.
-  bool outofmemory() const;
+  // Whether the last doit stopped at a line that did not fit, in the memory available or in a
+  // string, before anything of it reached a device: that line and the rest of the input were not
+  // run, and execute does nothing until a line is parsed again. An input read through a CReadBuf
+  // is left at the start of that line. Only a CReadBuf tells such a line apart: on other stream
+  // buffers std::getline takes a failed allocation for a failed read, and the loop ends as at
+  // one.
+  bool didnotfit() const;
   // Whether the console stopped because the device that handled a line threw std::bad_alloc or
   // std::length_error: that line ran in part and stays the command line, the rest of the input
   // is not run, and the input is left just past that line.
@@ -48,8 +50,8 @@ class COperMaint : private CMessageBus {
   // line with a word was no command, or no line has been parsed. A device that fails for want of
   // room while it handles the line stops the console (see devicefailed); the copy of the line
   // for the device, made before it, throws std::bad_alloc when there is no memory for it. Within
-  // doit, a command line longer than 1 MiB is forgotten once it has run, so that a later execute
-  // does nothing.
+  // doit, a command line longer than 1 MiB (2^20 bytes) is forgotten once it has run, so that a
+  // later execute does nothing.
   void execute();
   // Prints a reply from device sender on the output stream.
   void receive(long sender, std::string message) override;
@@ -82,7 +84,7 @@ class COperMaint : private CMessageBus {
   std::array<CCmdTab::const_iterator, kSlots> m_cmdindex;
   CCmdTab::const_iterator m_cmd;
   bool m_exit;
-  bool m_outofmemory;
+  bool m_didnotfit;
   bool m_devicefailed;
 };
 

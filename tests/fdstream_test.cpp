@@ -345,6 +345,49 @@ TEST(ReadBuf, UnreadGivesTheLastLineBackToTheNextReader) {
   close(fds[0]);
 }
 
+TEST(ReadBuf, SyncAndUnreadKeepTheirPlaceWhateverCameBefore) {
+  // Steps on a buffer: r reads a line, s syncs, u gives the last line back. After them a sync
+  // leaves the descriptor at offset, and the next reader gets rest. The buffer begins reading
+  // past the first line, as it does on a standard input that an earlier reader left there.
+  const std::string text = "SKIP\nREG 1\nCALL 2\nREST\n";
+  const struct {
+    const char* steps;
+    off_t offset;
+    std::vector<std::string> rest;
+  } cases[] = {
+      {"", 5, {"REG 1", "CALL 2", "REST"}},
+      {"u", 5, {"REG 1", "CALL 2", "REST"}},  // nothing to give back yet
+      {"rsu", 5, {"REG 1", "CALL 2", "REST"}},
+      {"rsru", 11, {"CALL 2", "REST"}},
+      {"rrsu", 11, {"CALL 2", "REST"}},
+      {"rruru", 11, {"CALL 2", "REST"}},
+      {"rruu", 11, {"CALL 2", "REST"}},
+      {"rrusu", 11, {"CALL 2", "REST"}},
+      {"rrr", 23, {}},
+  };
+  // The program's buffer, which holds the whole file, and one so small that every line runs
+  // across it and a line is given back through the descriptor.
+  for (const std::size_t size : {kSpace, std::size_t{4}}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.steps) + " through " + std::to_string(size) + " bytes");
+      CTempFile file(text);
+      ASSERT_EQ(lseek(file.fd(), 5, SEEK_SET), 5);
+      std::vector<char> space(size);
+      CReadBuf buf(file.fd(), space.data(), space.size());
+      std::string line;
+      for (const char* step = c.steps; *step != '\0'; ++step) {
+        if (*step == 'r') EXPECT_TRUE(buf.readline(line));
+        if (*step == 's') EXPECT_EQ(buf.pubsync(), 0);
+        if (*step == 'u') buf.unreadline();
+      }
+      EXPECT_EQ(buf.pubsync(), 0);
+      EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), c.offset);
+      std::istream in(&buf);
+      EXPECT_EQ(readall(in), (CReading{c.rest, std::ios::eofbit | std::ios::failbit}));
+    }
+  }
+}
+
 TEST(ReadBuf, ReadsLinesAcrossItsBufferAndALastLineWithoutNewline) {
   std::vector<std::string> lines;
   std::string text;

@@ -1,11 +1,16 @@
 #include "mesbus.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <climits>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "fdstream.h"
 #include "testutil.h"
 
 namespace {
@@ -110,6 +115,32 @@ TEST(MessageBus, PrintrouterListsLiveDevicesInAscendingIdOrder) {
   std::ostringstream rest;
   for (const CMessageBus* d : {a.get(), c.get()}) rest << d->getid() << '\t' << d << '\n';
   EXPECT_EQ(router(), rest.str());
+}
+
+TEST(MessageBus, PrintrouterWritesEachLineWithOneSystemCall) {
+  CMessageBus a, b, c;
+  // Each record of a sequenced-packet socket is what one write(2) made.
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+  {
+    ccsim::CWriteBuf buf(fds[1]);
+    ccsim::CRedirect redirect(std::cout, &buf);
+    CMessageBus::printrouter();
+  }
+  close(fds[1]);
+  std::vector<std::string> records;
+  char record[256];
+  for (ssize_t got; (got = recv(fds[0], record, sizeof record, 0)) > 0;) {
+    records.emplace_back(record, static_cast<std::size_t>(got));
+  }
+  close(fds[0]);
+  std::vector<std::string> want;
+  for (const CMessageBus* d : {&a, &b, &c}) {
+    std::ostringstream line;
+    line << d->getid() << '\t' << d << '\n';
+    want.push_back(line.str());
+  }
+  EXPECT_EQ(records, want);
 }
 
 }  // namespace

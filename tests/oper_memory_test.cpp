@@ -151,11 +151,15 @@ TEST(ConsoleMemory, ALineThatDidNotFitIsNeitherHeldNorCarriedOutLater) {
   console.doit();
   g_refusefrom = 0;
   ASSERT_EQ(g_refusals, 1u) << "the line did not fail where it is sent, and there only";
-  EXPECT_TRUE(console.outofmemory());
+  EXPECT_TRUE(console.didnotfit());
   EXPECT_FALSE(console.devicefailed());
   EXPECT_LT(g_live - before, std::size_t{1} << 20);
   console.execute();
   EXPECT_TRUE(g_events.empty());
+  // With memory to spare again, a second doit runs the rest of the input and reports on itself.
+  console.doit();
+  EXPECT_FALSE(console.didnotfit());
+  EXPECT_EQ(g_events.size(), 1u);
 }
 
 }  // namespace

@@ -182,19 +182,30 @@ TEST_F(WiredConsole, ExecuteWithoutAnAcceptedCommandDoesNothing) {
   EXPECT_EQ(m_cerr.text(), "REGX: command not found\n");
 }
 
-TEST_F(WiredConsole, ALaterExecuteSendsTheLastLineAgainUnlessItWasHuge) {
-  m_in.str("REG 1\n");
-  m_console.doit();
-  m_console.execute();
-  EXPECT_EQ(sent(), (Lines{"REG 1", "REG 1"}));
-  // Once a line of more than a megabyte has run, nothing of it is kept to send again.
-  m_device.clear();
-  const std::string huge = "REG " + std::string(std::size_t{2} << 20, 'x');
-  m_in.clear();
-  m_in.str(huge + "\n");
-  m_console.doit();
-  m_console.execute();
-  EXPECT_EQ(sent(), Lines{huge});
+TEST(Console, ALaterExecuteSendsTheLastLineAgainUnlessItWasLongerThanAMegabyte) {
+  // Once a line of more than 2^20 bytes has run, nothing of it is kept to send again. The line is
+  // read in pieces after a short one, so the string it is read into grows past its size.
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const struct {
+    std::size_t size;
+    bool kept;
+  } cases[] = {{5, true}, {kMiB, true}, {kMiB + 1, false}, {2 * kMiB, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string line = "REG " + std::string(c.size - 4, 'x');
+    CRecorder device;
+    CTempFile file("REG 1\n" + line + "\n");
+    static char space[1 << 16];
+    ccsim::CReadBuf buf(file.fd(), space, sizeof space);
+    std::istream in(&buf);
+    std::ostringstream out;
+    const long id = nextid();
+    COperMaint console(in, out);
+    console.assign(device.getid(), device.getid());
+    console.doit();
+    console.execute();
+    EXPECT_EQ(texts(device, id), (c.kept ? Lines{"REG 1", line, line} : Lines{"REG 1", line}));
+  }
 }
 
 // A device that records what it is sent and answers "ack", but fails once it has answered the
@@ -235,7 +246,7 @@ TEST(Console, ADeviceThatFailsEndsTheInputJustPastItsLine) {
       console.assign(device.getid(), device.getid());
       console.doit();
       EXPECT_TRUE(console.devicefailed());
-      EXPECT_FALSE(console.outofmemory());
+      EXPECT_FALSE(console.didnotfit());
       // The line ran, in part: it is neither given back nor forgotten.
       EXPECT_EQ(buf.pubsync(), 0);
       EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), 12);
@@ -248,6 +259,28 @@ TEST(Console, ADeviceThatFailsEndsTheInputJustPastItsLine) {
     const std::string ack = "OperMaint output from " + device.getsid() + ", message: ack\n";
     EXPECT_EQ(out.str(), ack + ack + ack);
   }
+}
+
+TEST(Console, AnyOtherFailureOfADevicePassesThroughDoitUnchanged) {
+  CFailing device("REG 2", [] { throw std::runtime_error("device broke"); });
+  std::istringstream in("REG 1\nREG 2\nREG 3\n");
+  std::ostringstream out;
+  const long id = nextid();
+  COperMaint console(in, out);
+  console.assign(device.getid(), device.getid());
+  try {
+    console.doit();
+    ADD_FAILURE() << "doit returned";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "device broke");
+  }
+  // Nothing claims a line that did not fit or a device short of room, and the line that ran
+  // stays the command line.
+  EXPECT_FALSE(console.didnotfit());
+  EXPECT_FALSE(console.devicefailed());
+  device.clear();
+  console.execute();
+  EXPECT_EQ(texts(device, id), Lines{"REG 2"});
 }
 
 TEST(Console, AReplyToAConsoleThatIsGoneIsLost) {
