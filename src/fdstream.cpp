@@ -32,6 +32,31 @@ bool retry(int err, int fd, short events) {
   return ready > 0;
 }
 
+// Copies size bytes from from to to, as memcpy does, without a call of it for the short pieces that
+// most output lines are made of, which it costs more time to call than to copy them: a piece of up
+// to 32 bytes is moved by two copies of a fixed size that overlap, which the compiler makes
+// inline. Only the bytes of the piece are read and only its place is written.
+void copypiece(char* to, const char* from, std::size_t size) {
+  if (size >= 16) {
+    if (size > 32) {
+      std::memcpy(to, from, size);
+      return;
+    }
+    std::memcpy(to, from, 16);
+    std::memcpy(to + size - 16, from + size - 16, 16);
+  } else if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size != 0) {
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  }
+}
+
 }  // namespace
 
 CReadBuf::CReadBuf(int fd, char* space, std::size_t size)
@@ -165,7 +190,7 @@ bool CWriteBuf::writeline(const std::string_view* pieces, std::size_t count) {
     if (size >= static_cast<std::size_t>(line + sizeof line - end)) {
       return writepieces(pieces, count);
     }
-    std::memcpy(end, pieces[i].data(), size);
+    copypiece(end, pieces[i].data(), size);
     end += size;
   }
   *end++ = '\n';

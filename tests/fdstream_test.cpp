@@ -70,7 +70,8 @@ TEST(WriteBuf, WritelineWritesLinesOfEverySizeAroundItsComposingBuffer) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   constexpr std::size_t kLine = CWriteBuf::kLine;
-  // Every size up to 40, then those around the buffer.
+  // Every size up to 40, which holds every size class of the copies of a piece (none, 1 to 3, 4 to
+  // 7, 8 to 15, 16 to 32 bytes, and more), then the sizes around the buffer.
   std::vector<std::size_t> sizes;
   for (std::size_t size = 0; size <= 40; ++size) sizes.push_back(size);
   for (std::size_t size = kLine - 2; size <= kLine + 2; ++size) sizes.push_back(size);
@@ -376,9 +377,16 @@ TEST(ReadBuf, SyncAndUnreadKeepTheirPlaceWhateverCameBefore) {
       CReadBuf buf(file.fd(), space.data(), space.size());
       std::string line;
       for (const char* step = c.steps; *step != '\0'; ++step) {
-        if (*step == 'r') EXPECT_TRUE(buf.readline(line));
-        if (*step == 's') EXPECT_EQ(buf.pubsync(), 0);
-        if (*step == 'u') buf.unreadline();
+        switch (*step) {
+          case 'r':
+            EXPECT_TRUE(buf.readline(line));
+            break;
+          case 's':
+            EXPECT_EQ(buf.pubsync(), 0);
+            break;
+          default:
+            buf.unreadline();
+        }
       }
       EXPECT_EQ(buf.pubsync(), 0);
       EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), c.offset);
