@@ -182,6 +182,22 @@ TEST_F(WiredConsole, ExecuteWithoutAnAcceptedCommandDoesNothing) {
   EXPECT_EQ(m_cerr.text(), "REGX: command not found\n");
 }
 
+// A console that reads text from a file through a CReadBuf of its own, with both destinations
+// wired to device, and prints on out.
+struct CFileConsole {
+  CFileConsole(const std::string& text, const CRecorder& device) : file(text) {
+    console.assign(device.getid(), device.getid());
+  }
+
+  CTempFile file;
+  char space[4096];
+  ccsim::CReadBuf buf{file.fd(), space, sizeof space};
+  std::istream in{&buf};
+  std::ostringstream out;
+  const long id = nextid();
+  COperMaint console{in, out};
+};
+
 TEST(Console, ALaterExecuteSendsTheLastLineAgainUnlessItWasLongerThanAMegabyte) {
   // Once a line of more than 2^20 bytes has run, nothing of it is kept to send again. The line is
   // read in pieces after a short one, so the string it is read into grows past its size.
@@ -194,17 +210,10 @@ TEST(Console, ALaterExecuteSendsTheLastLineAgainUnlessItWasLongerThanAMegabyte) 
     SCOPED_TRACE(c.size);
     const std::string line = "REG " + std::string(c.size - 4, 'x');
     CRecorder device;
-    CTempFile file("REG 1\n" + line + "\n");
-    static char space[1 << 16];
-    ccsim::CReadBuf buf(file.fd(), space, sizeof space);
-    std::istream in(&buf);
-    std::ostringstream out;
-    const long id = nextid();
-    COperMaint console(in, out);
-    console.assign(device.getid(), device.getid());
-    console.doit();
-    console.execute();
-    EXPECT_EQ(texts(device, id), (c.kept ? Lines{"REG 1", line, line} : Lines{"REG 1", line}));
+    CFileConsole f("REG 1\n" + line + "\n", device);
+    f.console.doit();
+    f.console.execute();
+    EXPECT_EQ(texts(device, f.id), (c.kept ? Lines{"REG 1", line, line} : Lines{"REG 1", line}));
   }
 }
 
@@ -235,29 +244,20 @@ TEST(Console, ADeviceThatFailsEndsTheInputJustPastItsLine) {
                                             [] { throw std::length_error("too long"); }};
   for (const auto& failure : failures) {
     CFailing device("REG 2", failure);
-    CTempFile file(input);
-    char space[64];
-    ccsim::CReadBuf buf(file.fd(), space, sizeof space);
-    std::istream in(&buf);
-    std::ostringstream out;
-    const long id = nextid();
-    {
-      COperMaint console(in, out);
-      console.assign(device.getid(), device.getid());
-      console.doit();
-      EXPECT_TRUE(console.devicefailed());
-      EXPECT_FALSE(console.didnotfit());
-      // The line ran, in part: it is neither given back nor forgotten.
-      EXPECT_EQ(buf.pubsync(), 0);
-      EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), 12);
-      EXPECT_EQ(texts(device, id), (Lines{"REG 1", "REG 2"}));
-      device.clear();
-      console.execute();
-      EXPECT_EQ(texts(device, id), Lines{"REG 2"});
-    }
+    CFileConsole f(input, device);
+    f.console.doit();
+    EXPECT_TRUE(f.console.devicefailed());
+    EXPECT_FALSE(f.console.didnotfit());
+    // The line ran, in part: it is neither given back nor forgotten.
+    EXPECT_EQ(f.buf.pubsync(), 0);
+    EXPECT_EQ(lseek(f.file.fd(), 0, SEEK_CUR), 12);
+    EXPECT_EQ(texts(device, f.id), (Lines{"REG 1", "REG 2"}));
+    device.clear();
+    f.console.execute();
+    EXPECT_EQ(texts(device, f.id), Lines{"REG 2"});
     // The device answered before it failed.
     const std::string ack = "OperMaint output from " + device.getsid() + ", message: ack\n";
-    EXPECT_EQ(out.str(), ack + ack + ack);
+    EXPECT_EQ(f.out.str(), ack + ack + ack);
   }
 }
 
