@@ -32,10 +32,10 @@ bool retry(int err, int fd, short events) {
   return ready > 0;
 }
 
-// Copies size bytes from from to to, as memcpy does, without a call of it for the short pieces that
-// most output lines are made of, which it costs more time to call than to copy them: a piece of up
-// to 32 bytes is moved by two copies of a fixed size that overlap, which the compiler makes
-// inline. Only the bytes of the piece are read and only its place is written.
+// Copies size bytes from from to to, as memcpy does. Most pieces of an output line are short, and a
+// call of memcpy takes longer than copying them: a piece of up to 32 bytes is moved by two copies
+// of a fixed size that overlap, which the compiler makes inline. Only the bytes of the piece are
+// read and only its place is written, so the caller's room check bounds every copy.
 void copypiece(char* to, const char* from, std::size_t size) {
   if (size >= 16) {
     if (size > 32) {
