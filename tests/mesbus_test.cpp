@@ -103,18 +103,21 @@ TEST(MessageBus, ADeviceThatTakesTheMessageByValueIsCalled) {
   EXPECT_EQ(out.text(), "");
 }
 
+// The line printrouter lists device on, as a standard stream writes its id and address.
+std::string routerline(const CMessageBus* device) {
+  std::ostringstream line;
+  line << device->getid() << '\t' << device << '\n';
+  return line.str();
+}
+
 TEST(MessageBus, PrintrouterListsLiveDevicesInAscendingIdOrder) {
   auto a = std::make_unique<CMessageBus>();
   auto b = std::make_unique<CMessageBus>();
   auto c = std::make_unique<CMessageBus>();
-  std::ostringstream want;
-  for (const CMessageBus* d : {a.get(), b.get(), c.get()}) want << d->getid() << '\t' << d << '\n';
-  EXPECT_EQ(router(), want.str());
+  EXPECT_EQ(router(), routerline(a.get()) + routerline(b.get()) + routerline(c.get()));
 
   b.reset();
-  std::ostringstream rest;
-  for (const CMessageBus* d : {a.get(), c.get()}) rest << d->getid() << '\t' << d << '\n';
-  EXPECT_EQ(router(), rest.str());
+  EXPECT_EQ(router(), routerline(a.get()) + routerline(c.get()));
 }
 
 TEST(MessageBus, PrintrouterWritesEachLineWithOneSystemCall) {
@@ -134,13 +137,7 @@ TEST(MessageBus, PrintrouterWritesEachLineWithOneSystemCall) {
     records.emplace_back(record, static_cast<std::size_t>(got));
   }
   close(fds[0]);
-  std::vector<std::string> want;
-  for (const CMessageBus* d : {&a, &b, &c}) {
-    std::ostringstream line;
-    line << d->getid() << '\t' << d << '\n';
-    want.push_back(line.str());
-  }
-  EXPECT_EQ(records, want);
+  EXPECT_EQ(records, (std::vector<std::string>{routerline(&a), routerline(&b), routerline(&c)}));
 }
 
 }  // namespace
