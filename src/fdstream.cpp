@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <ostream>
 #include <stdexcept>
 #include <typeinfo>
@@ -14,10 +15,6 @@
 namespace ccsim {
 
 namespace {
-
-// Thrown by a failed read into the stream that called underflow; the stream catches it and sets
-// badbit, which is how a stream buffer reports an error rather than an end.
-struct CReadFailure {};
 
 // Whether a call on fd that failed with errno err is to be made again: at once after a signal,
 // and on a non-blocking descriptor once fd is ready for events.
@@ -33,9 +30,10 @@ bool retry(int err, int fd, short events) {
 }
 
 // Copies size bytes from from to to, as memcpy does. Most pieces of an output line are short, and a
-// call of memcpy takes longer than copying them: a piece of up to 32 bytes is moved by two copies
-// of a fixed size that overlap, which the compiler makes inline. Only the bytes of the piece are
-// read and only its place is written, so the caller's room check bounds every copy.
+// call of memcpy takes longer than copying them: a piece of 4 to 32 bytes is moved by two copies of
+// a fixed size that overlap, and one of 1 to 3 bytes by three copies of a single byte (its first,
+// middle and last, which may coincide), all of which the compiler makes inline. Only the bytes of
+// the piece are read and only its place is written, so the caller's room check bounds every copy.
 void copypiece(char* to, const char* from, std::size_t size) {
   if (size >= 16) {
     if (size > 32) {
@@ -64,7 +62,9 @@ CReadBuf::CReadBuf(int fd, char* space, std::size_t size)
 
 CReadBuf::int_type CReadBuf::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  if (m_error != 0) return traits_type::eof();
+  // A descriptor that failed is not read again, and what comes after what the buffer holds is not
+  // taken for an end.
+  if (m_error != 0) throw CReadFailure();
   for (;;) {
     const ssize_t got = ::read(m_fd, m_space, m_size);
     if (got > 0) {
@@ -147,11 +147,14 @@ bool CLineReader::next(std::string& line) {
   if (std::ostream* tied = m_in.tie()) tied->flush();
   std::ios::iostate state = std::ios::goodbit;
   try {
-    if (!m_buf->readline(line))
-      state = line.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit;
+    if (!m_buf->readline(line)) state = std::ios::eofbit;
   } catch (const CReadFailure&) {
+    // The line was not read to its end, so it goes back for the next reader to read whole.
+    m_buf->unreadline();
     state = std::ios::badbit;
   }
+  // As std::getline does, a line of which no byte was read is a failure as well.
+  if (line.empty() && state != std::ios::goodbit) state |= std::ios::failbit;
   if (state != std::ios::goodbit) m_in.setstate(state);
   return (state & (std::ios::failbit | std::ios::badbit)) == 0;
 }
@@ -218,9 +221,9 @@ bool CWriteBuf::writepieces(const std::string_view* pieces, std::size_t count) {
   std::size_t next = 0;
   std::size_t skip = 0;
   while (next < total) {
-    iovec iov[8];
+    iovec iov[kPieces + 1];
     int n = 0;
-    for (std::size_t i = next; i < total && n < 8; ++i) {
+    for (std::size_t i = next; i < total && n < static_cast<int>(std::size(iov)); ++i) {
       const std::string_view text = piece(i).substr(i == next ? skip : 0);
       if (!text.empty()) iov[n++] = {const_cast<char*>(text.data()), text.size()};
     }

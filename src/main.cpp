@@ -1,7 +1,7 @@
 // ccsim: runs the console on standard input, or once per script file named on the command line,
 // against a database device and a session controller. The exit status is the number of inputs
 // that could not be read in full (at most 255), or 1 when standard output or standard error could
-// not be written.
+// not be written, or standard input could not be left at the first line not run.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,7 +33,7 @@ enum class Outcome {
   kRead,          // to its end, or to EXIT
   kReadFailed,    // not to its end: a read failed
   kDidNotFit,     // not to its end: a line did not fit, in the memory available or in a string
-  kDeviceFailed,  // not to its end: a device ran out of memory while it handled a line
+  kDeviceFailed,  // not to its end: a device ran out of room, in memory or in a string, at a line
   kNotRun,        // not at all: there was no memory for the console
 };
 
@@ -80,10 +80,10 @@ bool runinput(CReadBuf& buf, const char* name, bool isscript, const CSessionCon&
       putline(std::cerr, "ccsim: ", name, " could not be read: ", std::strerror(buf.error()));
       return false;
     case Outcome::kDidNotFit:
-      putline(std::cerr, "ccsim: ", name, ": a line does not fit in the memory available");
+      putline(std::cerr, "ccsim: ", name, ": a line is too long to be held");
       return false;
     case Outcome::kDeviceFailed:
-      putline(std::cerr, "ccsim: ", name, ": a device ran out of memory while it handled a line");
+      putline(std::cerr, "ccsim: ", name, ": a device ran out of room while it handled a line");
       return false;
     case Outcome::kNotRun:
       reportnotrun(name);
@@ -97,10 +97,14 @@ int runinputs(int argc, char* argv[], const CSessionCon& sc, const CDataBase& db
   if (argc <= 1) {
     CReadBuf buf(STDIN_FILENO, g_readspace, sizeof g_readspace);
     const bool read = runinput(buf, "standard input", false, sc, db);
-    // As a stdio stream does when it is closed: a shared standard input that can seek is left
-    // just past the last line run, so that after EXIT the rest is there for the next reader, or
-    // at the start of a line that did not fit in memory, for the next reader to read whole.
-    buf.pubsync();
+    // As a stdio stream does when it is closed: a shared standard input that can seek is left at
+    // the start of the first line not run, so that the next reader gets the rest whole. Where the
+    // seek fails, the next reader would get the wrong bytes, so that is a failure too.
+    if (buf.pubsync() != 0) {
+      putline(std::cerr, "ccsim: standard input could not be left at the first line not run: ",
+              std::strerror(errno));
+      return 1;
+    }
     return read ? 0 : 1;
   }
   int failed = 0;

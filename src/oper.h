@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstddef>
-#include <functional>
 #include <istream>
 #include <map>
 #include <ostream>
@@ -26,11 +25,12 @@ class COperMaint : private CMessageBus {
   // Fills the command table.
   void init();
   // The read loop: runs each line of the input until EXIT, end of input or a failed read. A line
-  // that does not fit in the memory available ends it too and is given back to the input (see
-  // didnotfit); a device that fails for want of room while it handles a line ends it without
-  // giving the line back (see devicefailed). Neither std::bad_alloc nor std::length_error leaves
-  // doit; any other exception, which only a device of another kind throws, passes through
-  // unchanged.
+  // that a failed read cuts short is not run, and an input read through a CReadBuf gets it back,
+  // as it gets back a line that does not fit, in the memory available or in a string, which ends
+  // the loop too (see didnotfit). A device that fails for want of room while it handles a line
+  // ends it without giving the line back (see devicefailed). Neither std::bad_alloc nor
+  // std::length_error leaves doit; any other exception passes through unchanged: what a device
+  // of another kind throws, or std::ios_base::failure from a stream whose exceptions() ask for it.
   void doit();
   // Whether the last doit stopped at a line that did not fit, in the memory available or in a
   // string, before anything of it reached a device: that line and the rest of the input were not
@@ -61,9 +61,7 @@ class COperMaint : private CMessageBus {
  private:
   friend class CCmdIndexTest;  // the tests of the keyword index
 
-  // Looked up with a std::string_view of the word, in the byte order of std::string, so a lookup
-  // copies nothing.
-  using CCmdTab = std::map<std::string, int, std::less<>>;
+  using CCmdTab = std::map<std::string, int>;
   static constexpr std::size_t kSlots = 16;
 
   // The slot of m_cmdindex where a search for key starts.

@@ -1,5 +1,7 @@
-// Output lines: each line is handed to its stream buffer whole and flushed at once, so that a
-// program reading the output sees every line as soon as it is complete and stays in step.
+// Output lines: each line is written as one line and flushed at once, so that a program reading
+// the output sees every line as soon as it is complete and stays in step. A CWriteBuf is handed
+// the line whole and writes it with one system call; any other stream buffer is handed it piece
+// by piece, then flushed.
 
 #ifndef CCSIM_OUTPUT_H_
 #define CCSIM_OUTPUT_H_
@@ -10,19 +12,25 @@
 #include <streambuf>
 #include <string_view>
 
+#include "fdstream.h"
+
 namespace ccsim {
 
 // Writes count pieces and a newline to buf, which is not null, as one line, and flushes it; returns
-// whether all of it was written. A CWriteBuf writes the line with one system call, which also
-// keeps a line of up to PIPE_BUF bytes whole against other processes writing to the same pipe.
-// Never throws.
+// whether all of it was written. A CWriteBuf writes a line of up to CWriteBuf::kPieces pieces with
+// one system call, which also keeps a line of up to PIPE_BUF bytes whole against other processes
+// writing to the same pipe. Never throws: what another stream buffer throws counts as a failed
+// write.
 bool writeline(std::streambuf* buf, const std::string_view* pieces, std::size_t count);
 
 // Writes one line, made of pieces (anything a std::string_view can be made of) and a newline, to
-// out and flushes it. A stream that is not good is left alone; a failed write sets badbit on it.
-// Never throws.
+// out and flushes it; a line has at most CWriteBuf::kPieces pieces, so that a CWriteBuf writes it
+// with one system call. A stream that is not good is left alone; a failed write sets badbit on it.
+// Throws only where a stream's exceptions() ask for it: std::ios_base::failure from out when the
+// write fails, and what the flush of the stream tied to out throws when that flush fails.
 template <typename... Pieces>
 void putline(std::ostream& out, const Pieces&... pieces) {
+  static_assert(sizeof...(Pieces) <= CWriteBuf::kPieces, "more pieces than one system call takes");
   if (!out.good()) return;
   if (std::ostream* tied = out.tie()) tied->flush();
   const std::string_view views[] = {std::string_view(pieces)...};

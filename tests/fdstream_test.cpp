@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 
 #include "output.h"
 #include "tempfile.h"
+#include "testutil.h"
 
 namespace {
 
@@ -89,6 +92,36 @@ TEST(WriteBuf, WritelineWritesLinesOfEverySizeAroundItsComposingBuffer) {
   }
   close(fds[1]);
   EXPECT_EQ(drain(fds[0]), expected);
+}
+
+TEST(WriteBuf, WritesALineOfUpToKPiecesWithOneSystemCallHoweverLong) {
+  // Pieces of 40 bytes, so the line is too long to be composed and goes out with writev.
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i <= CWriteBuf::kPieces; ++i) {
+    texts.push_back(std::string(40, static_cast<char>('a' + i)));
+  }
+  const std::vector<std::string_view> pieces(texts.begin(), texts.end());
+  std::string line;
+  for (std::size_t i = 0; i < CWriteBuf::kPieces; ++i) line += texts[i];
+  EXPECT_EQ(records([&](CWriteBuf& buf) {
+              EXPECT_TRUE(buf.writeline(pieces.data(), CWriteBuf::kPieces));
+            }),
+            std::vector<std::string>{line + "\n"});
+  // So does putline, which takes no more pieces.
+  static_assert(CWriteBuf::kPieces == 15, "the line below has as many pieces as one call takes");
+  const std::string& p = texts[0];
+  EXPECT_EQ(records([&](CWriteBuf& buf) {
+              std::ostream out(&buf);
+              ccsim::putline(out, p, p, p, p, p, p, p, p, p, p, p, p, p, p, p);
+            }),
+            std::vector<std::string>{std::string(15 * 40, 'a') + "\n"});
+  // One piece more takes a second call, and nothing of the line is lost.
+  std::vector<std::string> more =
+      records([&](CWriteBuf& buf) { EXPECT_TRUE(buf.writeline(pieces.data(), pieces.size())); });
+  EXPECT_EQ(more.size(), 2u);
+  std::string joined;
+  for (const std::string& record : more) joined += record;
+  EXPECT_EQ(joined, line + texts.back() + "\n");
 }
 
 TEST(WriteBuf, WritesEverythingToANonBlockingPipeThatIsFull) {
@@ -182,6 +215,77 @@ TEST(LineReader, ReadsAsStdGetlineDoes) {
     std::istringstream other(input);
     EXPECT_EQ(readall(other), want);
   }
+}
+
+// A descriptor that gives text and then fails every read with EIO: the master side of a terminal
+// whose other side has been written to and closed.
+class CFailingInput {
+ public:
+  explicit CFailingInput(const std::string& text) : m_fd(posix_openpt(O_RDWR | O_NOCTTY)) {
+    EXPECT_GE(m_fd, 0);
+    EXPECT_EQ(grantpt(m_fd), 0);
+    EXPECT_EQ(unlockpt(m_fd), 0);
+    const int other = open(ptsname(m_fd), O_RDWR | O_NOCTTY);
+    EXPECT_GE(other, 0);
+    // Raw, so that the text arrives as it was written.
+    termios mode{};
+    EXPECT_EQ(tcgetattr(other, &mode), 0);
+    cfmakeraw(&mode);
+    EXPECT_EQ(tcsetattr(other, TCSANOW, &mode), 0);
+    EXPECT_EQ(write(other, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(other);
+  }
+  ~CFailingInput() { close(m_fd); }
+  CFailingInput(const CFailingInput&) = delete;
+  CFailingInput& operator=(const CFailingInput&) = delete;
+  int fd() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+TEST(LineReader, AFailedReadLeavesTheStateAndTheLineStdGetlineLeaves) {
+  // The read fails before any byte of a line, part-way through one, and after a whole line.
+  for (const std::string text : {"", "REG 1\nCA", "REG 1\n"}) {
+    SCOPED_TRACE(text);
+    CFailingInput reference(text), input(text);
+    char referencespace[kSpace], space[kSpace];
+    CReadBuf referencebuf(reference.fd(), referencespace, sizeof referencespace);
+    CReadBuf buf(input.fd(), space, sizeof space);
+    std::istream referencein(&referencebuf), in(&buf);
+    CReading want;
+    std::string wantlast;
+    while (std::getline(referencein, wantlast)) want.lines.push_back(wantlast);
+    want.state = referencein.rdstate();
+    ASSERT_TRUE(referencein.bad());
+    ccsim::CLineReader reader(in);
+    CReading got;
+    std::string last;
+    while (reader.next(last)) got.lines.push_back(last);
+    got.state = in.rdstate();
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(last, wantlast);
+    EXPECT_EQ(buf.error(), EIO);
+    // The line cut short was given back: read again, it comes as far as before and fails again.
+    in.clear();
+    EXPECT_FALSE(reader.next(last));
+    EXPECT_EQ(last, wantlast);
+    EXPECT_TRUE(in.bad());
+  }
+}
+
+TEST(LineReader, AFailedReadThatTheStreamsExceptionsAskForThrowsIosFailure) {
+  CFailingInput reference("CA"), input("CA");
+  char referencespace[kSpace], space[kSpace];
+  CReadBuf referencebuf(reference.fd(), referencespace, sizeof referencespace);
+  CReadBuf buf(input.fd(), space, sizeof space);
+  std::istream referencein(&referencebuf), in(&buf);
+  referencein.exceptions(std::ios::badbit);
+  in.exceptions(std::ios::badbit);
+  std::string line;
+  EXPECT_THROW(std::getline(referencein, line), ccsim::CReadFailure);
+  EXPECT_THROW(ccsim::CLineReader(in).next(line), std::ios_base::failure);
+  EXPECT_TRUE(referencein.bad() && in.bad());
 }
 
 // A stream buffer that gives size bytes of x without holding them, and then ends.
@@ -329,71 +433,102 @@ TEST(ReadBuf, UnreadGivesTheLastLineBackToTheNextReader) {
     EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), static_cast<off_t>(first.size()));
     EXPECT_EQ(readall(in), (CReading{{line, "REST"}, std::ios::eofbit | std::ios::failbit}));
   }
-  // A pipe cannot seek, but a line still in the buffer is read again.
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const std::string input = "REG 1\nCALL 2\n";
-  ASSERT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  close(fds[1]);
-  char space[kSpace];
-  CReadBuf buf(fds[0], space, sizeof space);
-  std::istream in(&buf);
-  ccsim::CLineReader reader(in);
-  std::string got;
-  ASSERT_TRUE(reader.next(got));
-  reader.unread();
-  EXPECT_EQ(readall(in), (CReading{{"REG 1", "CALL 2"}, std::ios::eofbit | std::ios::failbit}));
-  close(fds[0]);
+  // A pipe cannot seek, but a line still in the buffer is read again; one that began before what
+  // a buffer of 4 bytes holds is gone, and what the buffer holds past it stays.
+  const struct {
+    std::size_t size;
+    std::vector<std::string> rest;
+  } pipes[] = {{kSpace, {"REG 1", "CALL 2"}}, {4, {"CALL 2"}}};
+  for (const auto& [size, rest] : pipes) {
+    SCOPED_TRACE(size);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string input = "REG 1\nCALL 2\n";
+    ASSERT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(fds[1]);
+    std::vector<char> space(size);
+    CReadBuf buf(fds[0], space.data(), space.size());
+    std::istream in(&buf);
+    ccsim::CLineReader reader(in);
+    std::string got;
+    ASSERT_TRUE(reader.next(got));
+    reader.unread();
+    EXPECT_EQ(readall(in), (CReading{rest, std::ios::eofbit | std::ios::failbit}));
+    close(fds[0]);
+  }
 }
 
 TEST(ReadBuf, SyncAndUnreadKeepTheirPlaceWhateverCameBefore) {
   // Steps on a buffer: r reads a line, s syncs, u gives the last line back. After them a sync
-  // leaves the descriptor at offset, and the next reader gets rest. The buffer begins reading
-  // past the first line, as it does on a standard input that an earlier reader left there.
-  const std::string text = "SKIP\nREG 1\nCALL 2\nREST\n";
+  // leaves the descriptor at offset past where the buffer began reading, and the next reader gets
+  // rest. The buffer begins at the start of the file, where a seek back lands at offset 0, and past
+  // a first line, as on a standard input that an earlier reader left there.
+  const std::string text = "REG 1\nCALL 2\nREST\n";
   const struct {
     const char* steps;
     off_t offset;
     std::vector<std::string> rest;
   } cases[] = {
-      {"", 5, {"REG 1", "CALL 2", "REST"}},
-      {"u", 5, {"REG 1", "CALL 2", "REST"}},  // nothing to give back yet
-      {"rsu", 5, {"REG 1", "CALL 2", "REST"}},
-      {"rsru", 11, {"CALL 2", "REST"}},
-      {"rrsu", 11, {"CALL 2", "REST"}},
-      {"rruru", 11, {"CALL 2", "REST"}},
-      {"rruu", 11, {"CALL 2", "REST"}},
-      {"rrusu", 11, {"CALL 2", "REST"}},
-      {"rrr", 23, {}},
+      {"", 0, {"REG 1", "CALL 2", "REST"}},
+      {"u", 0, {"REG 1", "CALL 2", "REST"}},  // nothing to give back yet
+      {"ru", 0, {"REG 1", "CALL 2", "REST"}},
+      {"rsu", 0, {"REG 1", "CALL 2", "REST"}},
+      {"rsru", 6, {"CALL 2", "REST"}},
+      {"rrsu", 6, {"CALL 2", "REST"}},
+      {"rruru", 6, {"CALL 2", "REST"}},
+      {"rruu", 6, {"CALL 2", "REST"}},
+      {"rrusu", 6, {"CALL 2", "REST"}},
+      {"rrr", 18, {}},
   };
   // The program's buffer, which holds the whole file, and one so small that every line runs
   // across it and a line is given back through the descriptor.
-  for (const std::size_t size : {kSpace, std::size_t{4}}) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.steps) + " through " + std::to_string(size) + " bytes");
-      CTempFile file(text);
-      ASSERT_EQ(lseek(file.fd(), 5, SEEK_SET), 5);
-      std::vector<char> space(size);
-      CReadBuf buf(file.fd(), space.data(), space.size());
-      std::string line;
-      for (const char* step = c.steps; *step != '\0'; ++step) {
-        switch (*step) {
-          case 'r':
-            EXPECT_TRUE(buf.readline(line));
-            break;
-          case 's':
-            EXPECT_EQ(buf.pubsync(), 0);
-            break;
-          default:
-            buf.unreadline();
+  for (const std::string first : {"", "SKIP\n"}) {
+    for (const std::size_t size : {kSpace, std::size_t{4}}) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.steps) + " through " + std::to_string(size) + " bytes from " +
+                     std::to_string(first.size()));
+        CTempFile file(first + text);
+        const auto start = static_cast<off_t>(first.size());
+        ASSERT_EQ(lseek(file.fd(), start, SEEK_SET), start);
+        std::vector<char> space(size);
+        CReadBuf buf(file.fd(), space.data(), space.size());
+        std::string line;
+        for (const char* step = c.steps; *step != '\0'; ++step) {
+          switch (*step) {
+            case 'r':
+              EXPECT_TRUE(buf.readline(line));
+              break;
+            case 's':
+              EXPECT_EQ(buf.pubsync(), 0);
+              break;
+            default:
+              buf.unreadline();
+          }
         }
+        EXPECT_EQ(buf.pubsync(), 0);
+        EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), start + c.offset);
+        std::istream in(&buf);
+        EXPECT_EQ(readall(in), (CReading{c.rest, std::ios::eofbit | std::ios::failbit}));
       }
-      EXPECT_EQ(buf.pubsync(), 0);
-      EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), c.offset);
-      std::istream in(&buf);
-      EXPECT_EQ(readall(in), (CReading{c.rest, std::ios::eofbit | std::ios::failbit}));
     }
   }
+}
+
+TEST(ReadBuf, SyncFailsAndKeepsItsBufferWhereTheSeekFails) {
+  // Another reader of the same open file moved its offset back to the start, so going back by
+  // what was read ahead would pass it.
+  CTempFile file("EXIT\nREST\n");
+  char space[kSpace];
+  CReadBuf buf(file.fd(), space, sizeof space);
+  std::string line;
+  ASSERT_TRUE(buf.readline(line));
+  ASSERT_EQ(lseek(file.fd(), 0, SEEK_SET), 0);
+  errno = 0;
+  EXPECT_EQ(buf.pubsync(), -1);
+  EXPECT_EQ(errno, EINVAL);
+  // What the buffer held is still read from it.
+  EXPECT_TRUE(buf.readline(line));
+  EXPECT_EQ(line, "REST");
 }
 
 TEST(ReadBuf, ReadsLinesAcrossItsBufferAndALastLineWithoutNewline) {
@@ -427,11 +562,12 @@ TEST(ReadBuf, AFailedReadMakesTheStreamBadAndKeepsTheReason) {
     std::istream in(&buf);
     std::string line;
     EXPECT_FALSE(ccsim::CLineReader(in).next(line));
-    EXPECT_TRUE(in.bad());
+    EXPECT_EQ(in.rdstate(), std::ios::badbit | std::ios::failbit);
     EXPECT_EQ(buf.error(), c.error);
-    // Once failed it stays at its end and reads no more.
+    // Once failed, it fails again without another read, and is never taken for an end.
     in.clear();
     EXPECT_EQ(in.peek(), std::char_traits<char>::eof());
+    EXPECT_TRUE(in.bad());
   }
   close(dir);
 }

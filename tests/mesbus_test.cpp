@@ -1,8 +1,6 @@
 #include "mesbus.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <climits>
 #include <memory>
@@ -122,22 +120,11 @@ TEST(MessageBus, PrintrouterListsLiveDevicesInAscendingIdOrder) {
 
 TEST(MessageBus, PrintrouterWritesEachLineWithOneSystemCall) {
   CMessageBus a, b, c;
-  // Each record of a sequenced-packet socket is what one write(2) made.
-  int fds[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
-  {
-    ccsim::CWriteBuf buf(fds[1]);
-    ccsim::CRedirect redirect(std::cout, &buf);
-    CMessageBus::printrouter();
-  }
-  close(fds[1]);
-  std::vector<std::string> records;
-  char record[256];
-  for (ssize_t got; (got = recv(fds[0], record, sizeof record, 0)) > 0;) {
-    records.emplace_back(record, static_cast<std::size_t>(got));
-  }
-  close(fds[0]);
-  EXPECT_EQ(records, (std::vector<std::string>{routerline(&a), routerline(&b), routerline(&c)}));
+  EXPECT_EQ(records([](ccsim::CWriteBuf& buf) {
+              ccsim::CRedirect redirect(std::cout, &buf);
+              CMessageBus::printrouter();
+            }),
+            (std::vector<std::string>{routerline(&a), routerline(&b), routerline(&c)}));
 }
 
 }  // namespace

@@ -283,6 +283,38 @@ TEST(Console, AnyOtherFailureOfADevicePassesThroughDoitUnchanged) {
   EXPECT_EQ(texts(device, id), Lines{"REG 2"});
 }
 
+// A stream buffer that takes no output at all.
+class CFullBuf : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+};
+
+TEST(Console, AFailureThatAStreamsExceptionsAskForPassesThroughDoit) {
+  // The output stream cannot take the reply to the first line; the input stream asks for an
+  // exception at its end.
+  CRecorder device("ack");
+  CFullBuf full;
+  const struct {
+    const char* input;
+    std::ios::iostate in, out;
+  } cases[] = {{"REG 1\nREG 2\n", std::ios::goodbit, std::ios::badbit},
+               {"REG 1\n", std::ios::failbit, std::ios::goodbit}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::istringstream in(c.input);
+    std::ostream out(&full);
+    in.exceptions(c.in);
+    out.exceptions(c.out);
+    const long id = nextid();
+    COperMaint console(in, out);
+    console.assign(device.getid(), device.getid());
+    device.clear();
+    EXPECT_THROW(console.doit(), std::ios_base::failure);
+    EXPECT_EQ(texts(device, id), Lines{"REG 1"});
+    EXPECT_FALSE(console.didnotfit() || console.devicefailed());
+  }
+}
+
 TEST(Console, AReplyToAConsoleThatIsGoneIsLost) {
   CRecorder sender;
   const long id = nextid();

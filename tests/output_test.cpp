@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -11,10 +12,11 @@ namespace {
 using ccsim::CDecimal;
 using ccsim::putline;
 
-// A stream buffer that takes no output at all, as a full device does.
+// A stream buffer that takes no output at all and cannot be flushed, as a full device does.
 class CFullBuf : public std::streambuf {
  protected:
   int_type overflow(int_type) override { return traits_type::eof(); }
+  int sync() override { return -1; }
 };
 
 // A stream buffer that counts the pieces it is handed and how often it is flushed.
@@ -113,6 +115,36 @@ TEST(Output, PutlineMarksAStreamThatCannotBeWrittenBadAndThenLeavesItAlone) {
   out.setstate(std::ios::failbit);
   putline(out, "lost");
   EXPECT_EQ(buf.puts + buf.syncs, 0);
+}
+
+// A stream buffer that throws whenever it is written to.
+class CThrowingBuf : public std::streambuf {
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize) override { throw std::runtime_error("x"); }
+  int_type overflow(int_type) override { throw std::runtime_error("x"); }
+};
+
+TEST(Output, PutlineThrowsOnlyWhereAStreamsExceptionsAskForIt) {
+  // A stream buffer that throws has failed to write the line, and says so by the result alone.
+  CThrowingBuf throwing;
+  const std::string_view line[] = {"lost"};
+  EXPECT_FALSE(ccsim::writeline(&throwing, line, 1));
+  std::ostream quiet(&throwing);
+  EXPECT_NO_THROW(putline(quiet, "lost"));
+  EXPECT_TRUE(quiet.bad());
+  // A failed write throws where the stream's exceptions ask for badbit.
+  CFullBuf full;
+  std::ostream loud(&full);
+  loud.exceptions(std::ios::badbit);
+  EXPECT_THROW(putline(loud, "lost"), std::ios_base::failure);
+  // So does the flush of a tied stream that fails, before anything is written.
+  CCountingBuf buf;
+  std::ostream out(&buf);
+  std::ostream tied(&full);
+  tied.exceptions(std::ios::badbit);
+  out.tie(&tied);
+  EXPECT_THROW(putline(out, "kept"), std::ios_base::failure);
+  EXPECT_EQ(buf.str(), "");
 }
 
 TEST(Output, DecimalMatchesAStringStream) {

@@ -3,6 +3,9 @@
 #ifndef CCSIM_TESTS_TESTUTIL_H_
 #define CCSIM_TESTS_TESTUTIL_H_
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -53,6 +56,27 @@ inline std::string router() {
 inline long nextid() {
   CMessageBus probe;
   return probe.getid() + 1;
+}
+
+// The records that arrive on the other end of a sequenced-packet socket while write writes to
+// one end through a CWriteBuf: each record is what one system call wrote. None when there is no
+// such socket.
+template <typename Write>
+std::vector<std::string> records(Write write) {
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds) != 0) return {};
+  {
+    ccsim::CWriteBuf buf(fds[1]);
+    write(buf);
+  }
+  close(fds[1]);
+  std::vector<std::string> got;
+  std::vector<char> record(1 << 16);
+  for (ssize_t n; (n = recv(fds[0], record.data(), record.size(), 0)) > 0;) {
+    got.emplace_back(record.data(), static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  return got;
 }
 
 #endif  // CCSIM_TESTS_TESTUTIL_H_
