@@ -110,8 +110,8 @@ class CWriteBuf final : public std::streambuf {
 // before the end or a failed read, badbit at a failed read. When the stream reads through a
 // CReadBuf, lines are taken straight from its buffer, which is faster than std::getline's way
 // through the stream buffer's interface; there a failed read that the stream's exceptions() ask
-// for throws std::ios_base::failure, where std::getline passes on the CReadFailure. The stream
-// keeps its buffer while this object lives.
+// for throws std::ios_base::failure, where std::getline passes on the CReadFailure.
+// REQUIRES: the stream keeps its buffer while this object lives.
 class CLineReader {
  public:
   explicit CLineReader(std::istream& in);

@@ -94,7 +94,14 @@ TEST(WriteBuf, WritelineWritesLinesOfEverySizeAroundItsComposingBuffer) {
   EXPECT_EQ(drain(fds[0]), expected);
 }
 
-TEST(WriteBuf, WritesALineOfUpToKPiecesWithOneSystemCallHoweverLong) {
+TEST(WriteBuf, WritesEachTextAndEachLineOfUpToKPiecesWithOneSystemCall) {
+  const std::string text(5000, 't');
+  const std::string_view shortline[] = {"Device id = ", "1", ", received = ", "CALL 2"};
+  EXPECT_EQ(records([&](CWriteBuf& buf) {
+              EXPECT_EQ(buf.write(text.data(), text.size()), text.size());
+              EXPECT_TRUE(buf.writeline(shortline, std::size(shortline)));
+            }),
+            (std::vector<std::string>{text, "Device id = 1, received = CALL 2\n"}));
   // Pieces of 40 bytes, so the line is too long to be composed and goes out with writev.
   std::vector<std::string> texts;
   for (std::size_t i = 0; i <= CWriteBuf::kPieces; ++i) {
@@ -564,10 +571,16 @@ TEST(ReadBuf, AFailedReadMakesTheStreamBadAndKeepsTheReason) {
     EXPECT_FALSE(ccsim::CLineReader(in).next(line));
     EXPECT_EQ(in.rdstate(), std::ios::badbit | std::ios::failbit);
     EXPECT_EQ(buf.error(), c.error);
-    // Once failed, it fails again without another read, and is never taken for an end.
+    // Once failed, it fails again without another read, even where the descriptor could now be
+    // read, and is never taken for an end.
+    const CTempFile readable("REG 1\n");
+    if (c.fd >= 0) {
+      ASSERT_EQ(dup2(readable.fd(), c.fd), c.fd);
+    }
     in.clear();
     EXPECT_EQ(in.peek(), std::char_traits<char>::eof());
     EXPECT_TRUE(in.bad());
+    EXPECT_EQ(buf.error(), c.error);
   }
   close(dir);
 }

@@ -162,4 +162,37 @@ TEST(ConsoleMemory, ALineThatDidNotFitIsNeitherHeldNorCarriedOutLater) {
   EXPECT_EQ(g_events.size(), 1u);
 }
 
+TEST(ConsoleMemory, ALineThatDoesNotFitWhileStdGetlineReadsItEndsTheLoopAsAFailedRead) {
+  // On a stream buffer other than a CReadBuf, the line grows past what may be allocated while it
+  // is read, which std::getline takes for a failed read.
+  const std::string part(std::size_t{1} << 20, 'x');
+  CMeter meter;
+  CTwoPartBuf buf("REG " + part, part + "\nREG 1\n", part.size());
+  std::istream in(&buf);
+  std::ostringstream out;
+  COperMaint console(in, out);
+  console.assign(meter.getid(), meter.getid());
+  g_events.clear();
+  console.doit();
+  g_refusefrom = 0;
+  EXPECT_TRUE(in.bad());
+  EXPECT_FALSE(console.didnotfit());
+  EXPECT_TRUE(g_events.empty());
+}
+
+TEST(ConsoleMemory, ExecuteLetsAFailedCopyOfTheLineThrough) {
+  CMeter meter;
+  std::istringstream in;
+  std::ostringstream out;
+  COperMaint console(in, out);
+  console.assign(meter.getid(), meter.getid());
+  const std::string line = "REG " + std::string(100, 'x');
+  ASSERT_TRUE(console.parse(line));
+  g_events.clear();
+  g_refusefrom = line.size();
+  EXPECT_THROW(console.execute(), std::bad_alloc);
+  g_refusefrom = 0;
+  EXPECT_TRUE(g_events.empty());
+}
+
 }  // namespace
