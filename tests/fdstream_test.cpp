@@ -173,6 +173,10 @@ TEST(WriteBuf, AFailedWriteIsReported) {
     ccsim::putline(out, std::string(size, 'x'));
     EXPECT_TRUE(out.bad()) << size;
   }
+  // One character at a time, through the stream buffer's interface.
+  std::ostream out(&buf);
+  out.put('x');
+  EXPECT_TRUE(out.bad());
   close(fd);
 }
 
