@@ -17,8 +17,9 @@
 namespace ccsim {
 
 // What a CReadBuf throws when a read of its descriptor fails. A std::istream that reads through
-// the buffer catches it and goes bad, which is how a stream buffer tells an error from an end;
-// CLineReader catches it too, and only a caller of CReadBuf::readline of its own meets it.
+// the buffer catches it and goes bad, which is how a stream buffer tells an error from an end,
+// and passes it on only where its exceptions() ask for badbit. CLineReader catches it too; a
+// caller of CReadBuf::readline of its own meets it.
 struct CReadFailure {};
 
 // Reads a file descriptor through a buffer of its own, waiting while a non-blocking descriptor
@@ -120,11 +121,12 @@ class CLineReader {
 
   // Replaces line with the next line of the stream; returns whether a line was read. A line
   // longer than a string can hold throws std::length_error. Through a CReadBuf, a line that does
-  // not fit in memory throws std::bad_alloc, and the buffer is left past what line holds, for
-  // unread to give the line back; through any other buffer, std::getline takes that failure for
-  // a failed read and sets badbit. Through a CReadBuf, the line that a failed read cuts short is
-  // given back as unread gives it, so that a sync leaves the descriptor at its start; line holds
-  // what came before the failure, as std::getline leaves it.
+  // not fit in memory throws std::bad_alloc and leaves the buffer just past the bytes that line
+  // holds, where a sync or the next call would go on as if a line began there: unread gives the
+  // line back. Through any other buffer, std::getline takes that failure for a failed read and
+  // sets badbit. Through a CReadBuf, the line that a failed read cuts short is given back as
+  // unread gives it, so that a sync leaves the descriptor at its start; line holds what came
+  // before the failure, as std::getline leaves it.
   bool next(std::string& line);
   // Puts the line last read, or the one that did not fit, back into a CReadBuf, so that the next
   // reader of the stream reads it again; another stream is left as it is.

@@ -25,10 +25,10 @@ class COperMaint : private CMessageBus {
   // Fills the command table.
   void init();
   // The read loop: runs each line of the input until EXIT, end of input or a failed read. A line
-  // that a failed read cuts short is not run, and an input read through a CReadBuf gets it back,
-  // as it gets back a line that does not fit, in the memory available or in a string, which ends
-  // the loop too (see didnotfit). A device that fails for want of room while it handles a line
-  // ends it without giving the line back (see devicefailed). Neither std::bad_alloc nor
+  // that a failed read cuts short is not run; nor is a line that does not fit, in the memory
+  // available or in a string, which ends the loop too (see didnotfit). An input read through a
+  // CReadBuf gets either line back. A device that fails for want of room while it handles a line
+  // ends the loop without giving the line back (see devicefailed). Neither std::bad_alloc nor
   // std::length_error leaves doit; any other exception passes through unchanged: what a device
   // of another kind throws, or std::ios_base::failure from a stream whose exceptions() ask for it.
   void doit();

@@ -1,7 +1,6 @@
-// Output lines: each line is written as one line and flushed at once, so that a program reading
-// the output sees every line as soon as it is complete and stays in step. A CWriteBuf is handed
-// the line whole and writes it with one system call; any other stream buffer is handed it piece
-// by piece, then flushed.
+// Output lines: each line is written and flushed as soon as it is complete, so that a program
+// reading the output stays in step. A CWriteBuf is handed the line whole and writes it with one
+// system call; any other stream buffer is handed it piece by piece, then flushed.
 
 #ifndef CCSIM_OUTPUT_H_
 #define CCSIM_OUTPUT_H_
