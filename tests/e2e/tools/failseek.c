@@ -14,24 +14,17 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-static int chosen(int fd) {
-  const char* number = getenv("FAILSEEK_FD");
-  return number && fd == atoi(number);
-}
-
-off_t lseek(int fd, off_t offset, int whence) {
-  static off_t (*next)(int, off_t, int);
-  /* The way POSIX gives of turning dlsym's result into a function pointer. */
-  if (!next) *(void**)&next = dlsym(RTLD_NEXT, "lseek");
-  if (!chosen(fd)) return next(fd, offset, whence);
-  errno = EINVAL;
-  return -1;
-}
-
 off64_t lseek64(int fd, off64_t offset, int whence) {
   static off64_t (*next)(int, off64_t, int);
+  /* The way POSIX gives of turning dlsym's result into a function pointer. */
   if (!next) *(void**)&next = dlsym(RTLD_NEXT, "lseek64");
-  if (!chosen(fd)) return next(fd, offset, whence);
-  errno = EINVAL;
-  return -1;
+  const char* chosen = getenv("FAILSEEK_FD");
+  if (chosen && fd == atoi(chosen)) {
+    errno = EINVAL;
+    return -1;
+  }
+  return next(fd, offset, whence);
 }
+
+/* A program built with a 32-bit off_t calls lseek; the offsets of the tests' files fit in one. */
+off_t lseek(int fd, off_t offset, int whence) { return (off_t)lseek64(fd, offset, whence); }
