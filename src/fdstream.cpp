@@ -82,6 +82,11 @@ CReadBuf::int_type CReadBuf::underflow() {
 }
 
 int CReadBuf::sync() {
+  // The descriptor is already not where unreadline was to leave it.
+  if (m_seekerror != 0) {
+    errno = m_seekerror;
+    return -1;
+  }
   const off_t ahead = egptr() - gptr();
   if (ahead == 0) return 0;
   if (::lseek(m_fd, -ahead, SEEK_CUR) < 0) return errno == ESPIPE ? 0 : -1;
@@ -97,7 +102,10 @@ void CReadBuf::unreadline() {
   }
   // The line began in data read before the buffer's, so the descriptor goes back over the line
   // and what is ahead of it, and the line is read again from there.
-  if (::lseek(m_fd, m_linestart - (egptr() - eback()), SEEK_CUR) < 0) return;
+  if (::lseek(m_fd, m_linestart - (egptr() - eback()), SEEK_CUR) < 0) {
+    if (errno != ESPIPE) m_seekerror = errno;
+    return;
+  }
   m_linestart = 0;
   setg(m_space, m_space, m_space);
 }

@@ -49,20 +49,22 @@ class CReadBuf final : public std::streambuf {
   // Goes back to the start of the line that readline last began, even when it did not finish, so
   // that the line is read again. A line that began before what the buffer holds is read again
   // from the descriptor; where it cannot be moved back (a pipe, or any lseek that fails), that
-  // line is gone, and the input stays where it is.
+  // line is gone, and the input stays where it is. A descriptor that can seek but whose seek
+  // failed is then not where it should be, and every sync after says so.
   void unreadline();
 
  protected:
   int_type underflow() override;
   // Moves the descriptor's offset back to just past the last byte taken from the buffer, and
   // drops the rest of the buffer. A descriptor that cannot seek (a pipe, a terminal) keeps its
-  // buffer and the call succeeds; it fails, returning -1 with errno set by the seek and keeping
-  // the buffer, only when the seek fails for another reason.
+  // buffer and the call succeeds. It fails, returning -1 with errno set by the seek that failed
+  // and keeping the buffer, only when its seek fails for another reason, or unreadline's did.
   int sync() override;
 
  private:
   int m_fd;
   int m_error = 0;
+  int m_seekerror = 0;  // the errno of unreadline's seek that failed on a descriptor that seeks
   // Where the line that readline last began starts, counted from the start of the data in the
   // buffer: negative when it began in data read before, which the buffer no longer holds. It falls
   // by all that is read after the line began, so it has 64 bits on every build.

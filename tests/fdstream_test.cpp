@@ -464,6 +464,8 @@ TEST(ReadBuf, UnreadGivesTheLastLineBackToTheNextReader) {
     std::string got;
     ASSERT_TRUE(reader.next(got));
     reader.unread();
+    // A pipe is no descriptor that failed to seek.
+    EXPECT_EQ(buf.pubsync(), 0);
     EXPECT_EQ(readall(in), (CReading{rest, std::ios::eofbit | std::ios::failbit}));
     close(fds[0]);
   }
@@ -525,21 +527,30 @@ TEST(ReadBuf, SyncAndUnreadKeepTheirPlaceWhateverCameBefore) {
   }
 }
 
-TEST(ReadBuf, SyncFailsAndKeepsItsBufferWhereTheSeekFails) {
-  // Another reader of the same open file moved its offset back to the start, so going back by
-  // what was read ahead would pass it.
-  CTempFile file("EXIT\nREST\n");
-  char space[kSpace];
-  CReadBuf buf(file.fd(), space, sizeof space);
-  std::string line;
-  ASSERT_TRUE(buf.readline(line));
-  ASSERT_EQ(lseek(file.fd(), 0, SEEK_SET), 0);
-  errno = 0;
-  EXPECT_EQ(buf.pubsync(), -1);
-  EXPECT_EQ(errno, EINVAL);
-  // What the buffer held is still read from it.
-  EXPECT_TRUE(buf.readline(line));
-  EXPECT_EQ(line, "REST");
+TEST(ReadBuf, SyncFailsWhereItsSeekOrTheSeekOfUnreadlineFails) {
+  // Another reader of the same open file moves its offset back near the start, so going back by
+  // what was read ahead, or over a line that began before what the buffer holds, would pass it;
+  // after unreadline, the sync's own seek would not.
+  for (const bool unread : {false, true}) {
+    SCOPED_TRACE(unread ? "unreadline" : "sync");
+    CTempFile file("REG 1\nCALL 2\n");
+    std::vector<char> space(unread ? 4 : kSpace);
+    CReadBuf buf(file.fd(), space.data(), space.size());
+    std::string line;
+    ASSERT_TRUE(buf.readline(line));
+    ASSERT_EQ(lseek(file.fd(), 5, SEEK_SET), 5);
+    if (unread) buf.unreadline();
+    for (int sync = 0; sync < 2; ++sync) {
+      errno = 0;
+      EXPECT_EQ(buf.pubsync(), -1);
+      EXPECT_EQ(errno, EINVAL);
+    }
+    // The buffer keeps what it held: here, the next line whole.
+    if (!unread) {
+      EXPECT_TRUE(buf.readline(line));
+      EXPECT_EQ(line, "CALL 2");
+    }
+  }
 }
 
 TEST(ReadBuf, ReadsLinesAcrossItsBufferAndALastLineWithoutNewline) {
