@@ -1,7 +1,8 @@
 // ccsim: runs the console on standard input, or once per script file named on the command line,
 // against a database device and a session controller. The exit status is the number of inputs
-// that could not be read in full (at most 255), or 1 when standard output or standard error could
-// not be written, or standard input could not be left at the first line not run.
+// that could not be read in full, at most 255; standard input also counts when it could not be
+// left at the first line not run. Where that number is 0 and standard output or standard error
+// could not be written, the status is 1.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,30 +29,6 @@ using ccsim::putline;
 // once, however many scripts run.
 char g_readspace[1 << 16];
 
-// How far a console got through its input.
-enum class Outcome {
-  kRead,          // to its end, or to EXIT
-  kReadFailed,    // not to its end: a read failed
-  kDidNotFit,     // not to its end: a line did not fit, in the memory available or in a string
-  kDeviceFailed,  // not to its end: a device ran out of room, in memory or in a string, at a line
-  kNotRun,        // not at all: there was no memory for the console
-};
-
-// Runs one console on in, wired to both devices.
-Outcome runconsole(std::istream& in, const CSessionCon& sc, const CDataBase& db) {
-  try {
-    COperMaint console(in, std::cout);
-    console.assign(sc.getid(), db.getid());
-    console.doit();
-    if (console.didnotfit()) return Outcome::kDidNotFit;
-    if (console.devicefailed()) return Outcome::kDeviceFailed;
-  } catch (const std::bad_alloc&) {
-    // doit lets no want of room through, so only building the console gets here.
-    return Outcome::kNotRun;
-  }
-  return in.bad() ? Outcome::kReadFailed : Outcome::kRead;
-}
-
 void reportopen(const char* path) { putline(std::cerr, "Can't open file ", path, " for read"); }
 
 void reportnotrun(const char* name) {
@@ -73,20 +50,29 @@ bool runinput(CReadBuf& buf, const char* name, bool isscript, const CSessionCon&
       return false;
     }
   }
-  switch (runconsole(in, sc, db)) {
-    case Outcome::kRead:
+  COperMaint::CEnding ending;
+  try {
+    COperMaint console(in, std::cout);
+    console.assign(sc.getid(), db.getid());
+    console.doit();
+    ending = console.ending();
+  } catch (const std::bad_alloc&) {
+    // doit lets nothing out of room through, so only building the console gets here.
+    reportnotrun(name);
+    return false;
+  }
+  switch (ending) {
+    case COperMaint::CEnding::kEndOfInput:
+    case COperMaint::CEnding::kExit:
       return true;
-    case Outcome::kReadFailed:
+    case COperMaint::CEnding::kReadFailed:
       putline(std::cerr, "ccsim: ", name, " could not be read: ", std::strerror(buf.error()));
       return false;
-    case Outcome::kDidNotFit:
+    case COperMaint::CEnding::kTooLong:
       putline(std::cerr, "ccsim: ", name, ": a line is too long to be held");
       return false;
-    case Outcome::kDeviceFailed:
+    case COperMaint::CEnding::kOutOfRoom:
       putline(std::cerr, "ccsim: ", name, ": a device ran out of room while it handled a line");
-      return false;
-    case Outcome::kNotRun:
-      reportnotrun(name);
       return false;
   }
   return false;
@@ -97,9 +83,9 @@ int runinputs(int argc, char* argv[], const CSessionCon& sc, const CDataBase& db
   if (argc <= 1) {
     CReadBuf buf(STDIN_FILENO, g_readspace, sizeof g_readspace);
     const bool read = runinput(buf, "standard input", false, sc, db);
-    // As a stdio stream does when it is closed: a shared standard input that can seek is left at
-    // the start of the first line not run, so that the next reader gets the rest whole. Where the
-    // seek fails, the next reader would get the wrong bytes, so that is a failure too.
+    // A shared standard input that can seek is left at the start of the first line not run, so
+    // that the next reader gets the rest whole. Where the seek fails, the next reader would get
+    // the wrong bytes, so that is a failure too.
     if (buf.pubsync() != 0) {
       putline(std::cerr, "ccsim: standard input could not be left at the first line not run: ",
               std::strerror(errno));

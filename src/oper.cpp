@@ -15,8 +15,8 @@ using ccsim::putline;
 
 namespace {
 
-// Whether e says that there was no room for a text: no memory for it, or more than a string can
-// hold, which 32-bit x86 reaches at 1 GiB.
+// Whether e says that a text ran out of room: no memory for it, or more than a string can hold,
+// which 32-bit x86 reaches at 1 GiB.
 bool outofroom(const std::exception& e) {
   return dynamic_cast<const std::bad_alloc*>(&e) != nullptr ||
          dynamic_cast<const std::length_error*>(&e) != nullptr;
@@ -30,8 +30,7 @@ COperMaint::COperMaint(std::istream& in, std::ostream& out)
       m_in(in),
       m_out(out),
       m_exit(false),
-      m_didnotfit(false),
-      m_devicefailed(false) {
+      m_ending(CEnding::kEndOfInput) {
   init();
   m_cmd = m_cmdtab.end();
 }
@@ -76,39 +75,44 @@ COperMaint::CCmdTab::const_iterator COperMaint::find(std::string_view word) cons
 
 void COperMaint::doit() {
   // Each line is moved into parse, which moves it on into the command line, so a line's bytes are
-  // copied from the input once and then once more only into the message sent. A command line
-  // longer than kHuge is forgotten once it has run, so that nothing of a huge line is held while
-  // the next ones run.
+  // copied from the input once and then once more only into the message sent. A huge command line
+  // is forgotten once it has run, so that nothing of it is held while the next lines run.
   constexpr std::size_t kHuge = 1 << 20;
   ccsim::CLineReader reader(m_in);
   std::string line;
-  // With the command line gone there is no accepted command to carry out again.
-  const auto forget = [this] {
-    std::string().swap(m_cmdline);
-    m_cmd = m_cmdtab.end();
-  };
-  // Each doit reports on its own input: one that follows a line that did not fit reads that line
-  // again.
-  m_didnotfit = false;
   try {
     while (!m_exit && reader.next(line)) {
       if (parse(std::move(line))) execute();
       if (m_cmdline.size() > kHuge) forget();
     }
+    // A console that has stopped reads no more lines; where a device out of room stopped it, in an
+    // earlier doit, it keeps that ending.
+    if (!m_exit) {
+      m_ending = m_in.bad() ? CEnding::kReadFailed : CEnding::kEndOfInput;
+    } else if (m_ending != CEnding::kOutOfRoom) {
+      m_ending = CEnding::kExit;
+    }
   } catch (const std::exception& e) {
     if (!outofroom(e)) throw;
-    // Reading the line, keeping it or copying it into the message found no room for it, before
-    // anything of it was run (execute handles what fails later). It goes back to the input, so
-    // it is not kept as the command line, and the loop ends.
-    reader.unread();
-    forget();
-    m_didnotfit = true;
+    if (m_exit) {
+      // execute stopped the console: the device had the line and ran part of it.
+      m_ending = CEnding::kOutOfRoom;
+      if (m_cmdline.size() > kHuge) forget();
+    } else {
+      // Nothing of the line has run.
+      reader.unread();
+      forget();
+      m_ending = CEnding::kTooLong;
+    }
   }
 }
 
-bool COperMaint::didnotfit() const { return m_didnotfit; }
+COperMaint::CEnding COperMaint::ending() const { return m_ending; }
 
-bool COperMaint::devicefailed() const { return m_devicefailed; }
+void COperMaint::forget() {
+  std::string().swap(m_cmdline);
+  m_cmd = m_cmdtab.end();
+}
 
 bool COperMaint::parse(std::string line) {
   const std::string_view word = ccsim::firstword(line);
@@ -142,10 +146,8 @@ void COperMaint::execute() {
       uexit();
       return;
   }
-  // The message is made in place as the argument of send, so the line is copied once. If the
-  // copy fails, nothing of the line has run, and doit gives it back. Once the copy is made, a
-  // failure is the device's, which has run part of the line: the loop stops, and the line stays
-  // the command line.
+  // What fails before the copy is made has run nothing of the line; after it, the device has the
+  // line, and one that runs out of room stops the console.
   bool made = false;
   try {
     send(to, [&] {
@@ -154,9 +156,8 @@ void COperMaint::execute() {
       return message;
     }());
   } catch (const std::exception& e) {
-    if (!made || !outofroom(e)) throw;
-    m_devicefailed = true;
-    m_exit = true;
+    if (made && outofroom(e)) m_exit = true;
+    throw;
   }
 }
 

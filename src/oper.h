@@ -14,8 +14,27 @@
 
 #include "mesbus.h"
 
+// Where reading a line, keeping it or copying it for its device, or a device handling it, runs out
+// of room (std::bad_alloc, or std::length_error past what a string holds), the read loop ends and
+// says so (see CEnding); execute lets such a failure through for doit to catch. Anything else
+// thrown passes through both unchanged: what a device of another kind throws, or the
+// std::ios_base::failure of a stream whose exceptions() ask for it.
 class COperMaint : private CMessageBus {
  public:
+  // How the last doit ended.
+  enum class CEnding {
+    kEndOfInput,  // no line was left: the input ended, or its stream failed without a read error
+    kExit,        // EXIT, or a command with no action
+    kReadFailed,  // a read failed: the line it cut short did not run, and the stream is bad
+    // A line is too long to be held: it did not run, is not kept as the command line, and is
+    // unread where the input reads through a CReadBuf. On any other stream buffer std::getline
+    // takes a line that runs out of room for a failed read.
+    kTooLong,
+    // A device ran out of room while it handled a line: the line ran in part and stays the command
+    // line, and the input is left just past it.
+    kOutOfRoom,
+  };
+
   // Reads commands from in and prints replies on out; neither stream is owned.
   COperMaint(std::istream& in, std::ostream& out);
   ~COperMaint() override;
@@ -24,34 +43,19 @@ class COperMaint : private CMessageBus {
   void assign(long scid, long dbid);
   // Fills the command table.
   void init();
-  // The read loop: runs each line of the input until EXIT, end of input or a failed read. A line
-  // that a failed read cuts short is not run; nor is a line that does not fit, in the memory
-  // available or in a string, which ends the loop too (see didnotfit). An input read through a
-  // CReadBuf gets either line back. A device that fails for want of room while it handles a line
-  // ends the loop without giving the line back (see devicefailed). Neither std::bad_alloc nor
-  // std::length_error leaves doit; any other exception passes through unchanged: what a device
-  // of another kind throws, or std::ios_base::failure from a stream whose exceptions() ask for it.
+  // The read loop: runs each line of the input until one of the endings, and notes which. After
+  // EXIT or a device out of room a later doit returns at once; otherwise it reads on from where the
+  // last one left the input (a line too long to be held, once unread, is read again). Within doit,
+  // a command line longer than 1 MiB (2^20 bytes) is forgotten once it has run.
   void doit();
-  // Whether the last doit stopped at a line that did not fit, in the memory available or in a
-  // string, before anything of it reached a device: that line and the rest of the input were not
-  // run, and execute does nothing until a line is parsed again. An input read through a CReadBuf
-  // is left at the start of that line. Only a CReadBuf tells such a line apart: on other stream
-  // buffers std::getline takes a failed allocation for a failed read, and the loop ends as at
-  // one.
-  bool didnotfit() const;
-  // Whether the console stopped because the device that handled a line threw std::bad_alloc or
-  // std::length_error: that line ran in part and stays the command line, the rest of the input
-  // is not run, and the input is left just past that line.
-  bool devicefailed() const;
+  // How the last doit ended. REQUIRES: a doit has returned.
+  CEnding ending() const;
   // Whether line is a command; a line that has a word is kept as the current command line, and
   // one whose first word is no keyword is reported on standard error.
   bool parse(std::string line);
   // Carries out the command that the last successful parse accepted; does nothing when the last
-  // line with a word was no command, or no line has been parsed. A device that fails for want of
-  // room while it handles the line stops the console (see devicefailed); the copy of the line
-  // for the device, made before it, throws std::bad_alloc when there is no memory for it. Within
-  // doit, a command line longer than 1 MiB (2^20 bytes) is forgotten once it has run, so that a
-  // later execute does nothing.
+  // line with a word was no command, no line has been parsed, or the command line was forgotten.
+  // A device that runs out of room also stops the console.
   void execute();
   // Prints a reply from device sender on the output stream.
   void receive(long sender, std::string message) override;
@@ -70,6 +74,8 @@ class COperMaint : private CMessageBus {
   void index();
   // The entry of m_cmdtab whose keyword is word, or m_cmdtab.end().
   CCmdTab::const_iterator find(std::string_view word) const;
+  // Drops the command line, and with it the accepted command.
+  void forget();
 
   long m_scid;
   long m_dbid;
@@ -82,8 +88,7 @@ class COperMaint : private CMessageBus {
   std::array<CCmdTab::const_iterator, kSlots> m_cmdindex;
   CCmdTab::const_iterator m_cmd;
   bool m_exit;
-  bool m_didnotfit;
-  bool m_devicefailed;
+  CEnding m_ending;
 };
 
 #endif  // CCSIM_OPER_H_

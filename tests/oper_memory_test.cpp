@@ -1,4 +1,4 @@
-// What the console holds of a huge line once it has run, or once it did not fit. This binary
+// What the console holds of a huge line once it has run, or once it was too long to be held. This binary
 // replaces the global operator new and delete to count the bytes allocated and to refuse large
 // ones, so it has a process of its own.
 
@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "fdstream.h"
 #include "oper.h"
+#include "tempfile.h"
 #include "testutil.h"
 
 namespace {
@@ -134,7 +136,7 @@ class CTwoPartBuf : public std::streambuf {
   int m_next = 0;
 };
 
-TEST(ConsoleMemory, ALineThatDidNotFitIsNeitherHeldNorCarriedOutLater) {
+TEST(ConsoleMemory, ALineTooLongToBeHeldIsNeitherHeldNorCarriedOutLater) {
   // The line is read whole before its newline, which comes with the next part; from then on, the
   // copy of the line for the device finds no memory.
   const std::string line = "REG " + std::string(std::size_t{3} << 20, 'x');
@@ -151,18 +153,44 @@ TEST(ConsoleMemory, ALineThatDidNotFitIsNeitherHeldNorCarriedOutLater) {
   console.doit();
   g_refusefrom = 0;
   ASSERT_EQ(g_refusals, 1u) << "the line did not fail where it is sent, and there only";
-  EXPECT_TRUE(console.didnotfit());
-  EXPECT_FALSE(console.devicefailed());
+  EXPECT_EQ(console.ending(), COperMaint::CEnding::kTooLong);
   EXPECT_LT(g_live - before, std::size_t{1} << 20);
   console.execute();
   EXPECT_TRUE(g_events.empty());
-  // With memory to spare again, a second doit runs the rest of the input and reports on itself.
+  // With memory to spare again, a second doit reads on from where the input was left (just past
+  // the line, which only a CReadBuf unreads) and notes its own ending.
   console.doit();
-  EXPECT_FALSE(console.didnotfit());
+  EXPECT_EQ(console.ending(), COperMaint::CEnding::kEndOfInput);
   EXPECT_EQ(g_events.size(), 1u);
 }
 
-TEST(ConsoleMemory, ALineThatDoesNotFitWhileStdGetlineReadsItEndsTheLoopAsAFailedRead) {
+TEST(ConsoleMemory, ALaterDoitRunsALineTooLongToBeHeldOnceThereIsRoom) {
+  // Read through a CReadBuf, the line is unread, so that the file is left at its start and the
+  // next doit begins with it.
+  const std::string line = "REG " + std::string(std::size_t{3} << 20, 'x');
+  CTempFile file("REG 1\n" + line + "\nREG 2\n");
+  std::vector<char> space(4096);
+  ccsim::CReadBuf buf(file.fd(), space.data(), space.size());
+  std::istream in(&buf);
+  std::ostringstream out;
+  CMeter meter;
+  COperMaint console(in, out);
+  console.assign(meter.getid(), meter.getid());
+  g_events.clear();
+  g_events.reserve(8);
+  g_refusefrom = std::size_t{1} << 20;
+  console.doit();
+  g_refusefrom = 0;
+  EXPECT_EQ(console.ending(), COperMaint::CEnding::kTooLong);
+  EXPECT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(buf.pubsync(), 0);
+  EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), 6);
+  console.doit();
+  EXPECT_EQ(console.ending(), COperMaint::CEnding::kEndOfInput);
+  EXPECT_EQ(g_events.size(), 3u);
+}
+
+TEST(ConsoleMemory, ALineThatRunsOutOfRoomWhileStdGetlineReadsItEndsTheLoopAsAFailedRead) {
   // On a stream buffer other than a CReadBuf, the line grows past what may be allocated while it
   // is read, which std::getline takes for a failed read.
   const std::string part(std::size_t{1} << 20, 'x');
@@ -176,7 +204,7 @@ TEST(ConsoleMemory, ALineThatDoesNotFitWhileStdGetlineReadsItEndsTheLoopAsAFaile
   console.doit();
   g_refusefrom = 0;
   EXPECT_TRUE(in.bad());
-  EXPECT_FALSE(console.didnotfit());
+  EXPECT_EQ(console.ending(), COperMaint::CEnding::kReadFailed);
   EXPECT_TRUE(g_events.empty());
 }
 

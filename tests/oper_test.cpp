@@ -238,7 +238,9 @@ class CFailing : public CRecorder {
   std::function<void()> m_failure;
 };
 
-TEST(Console, ADeviceThatFailsEndsTheInputJustPastItsLine) {
+using CEnding = COperMaint::CEnding;
+
+TEST(Console, ADeviceThatRunsOutOfRoomEndsTheInputJustPastItsLine) {
   const std::string input = "REG 1\nREG 2\nREG 3\n";
   const std::function<void()> failures[] = {[] { throw std::bad_alloc(); },
                                             [] { throw std::length_error("too long"); }};
@@ -246,16 +248,15 @@ TEST(Console, ADeviceThatFailsEndsTheInputJustPastItsLine) {
     CFailing device("REG 2", failure);
     CFileConsole f(input, device);
     f.console.doit();
-    EXPECT_TRUE(f.console.devicefailed());
-    EXPECT_FALSE(f.console.didnotfit());
-    // The line ran, in part: it is neither given back nor forgotten.
+    EXPECT_EQ(f.console.ending(), CEnding::kOutOfRoom);
+    // The line ran, in part: it is neither unread nor forgotten.
     EXPECT_EQ(f.buf.pubsync(), 0);
     EXPECT_EQ(lseek(f.file.fd(), 0, SEEK_CUR), 12);
     EXPECT_EQ(texts(device, f.id), (Lines{"REG 1", "REG 2"}));
     device.clear();
     f.console.execute();
     EXPECT_EQ(texts(device, f.id), Lines{"REG 2"});
-    // The device answered before it failed.
+    // The device answered before it ran out of room.
     const std::string ack = "OperMaint output from " + device.getsid() + ", message: ack\n";
     EXPECT_EQ(f.out.str(), ack + ack + ack);
   }
@@ -274,13 +275,64 @@ TEST(Console, AnyOtherFailureOfADevicePassesThroughDoitUnchanged) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "device broke");
   }
-  // Nothing claims a line that did not fit or a device short of room, and the line that ran
-  // stays the command line.
-  EXPECT_FALSE(console.didnotfit());
-  EXPECT_FALSE(console.devicefailed());
+  // The line that ran stays the command line, and the console has not stopped: a later doit runs
+  // the rest of the input.
   device.clear();
   console.execute();
-  EXPECT_EQ(texts(device, id), Lines{"REG 2"});
+  console.doit();
+  EXPECT_EQ(texts(device, id), (Lines{"REG 2", "REG 3"}));
+  EXPECT_EQ(console.ending(), CEnding::kEndOfInput);
+}
+
+// Hands out text, then fails the read that would come next.
+class CFailingReadBuf : public std::streambuf {
+ public:
+  explicit CFailingReadBuf(std::string text) : m_text(std::move(text)) {
+    setg(m_text.data(), m_text.data(), m_text.data() + m_text.size());
+  }
+
+ protected:
+  int_type underflow() override { throw std::runtime_error("the read failed"); }
+
+ private:
+  std::string m_text;
+};
+
+TEST(Console, EachEndingIsNotedAndALaterDoitReadsNoFurtherLine) {
+  // Every input holds more after where it ends; a second doit reads none of it and ends the same
+  // way. (A line too long to be held is read again: see the memory tests.)
+  const auto bad_alloc = [] { throw std::bad_alloc(); };
+  const struct {
+    const char* input;
+    bool failread;  // the read after the input fails
+    CEnding ending;
+    Lines sent;
+  } cases[] = {
+      {"REG 1\nREG 2", false, CEnding::kEndOfInput, {"REG 1", "REG 2"}},
+      {"REG 1\nEXIT\nREG 2\n", false, CEnding::kExit, {"REG 1"}},
+      {"REG 1\nRE", true, CEnding::kReadFailed, {"REG 1"}},
+      {"REG 1\nREG 2\nREG 3\n", false, CEnding::kOutOfRoom, {"REG 1", "REG 2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    CFailing device(c.ending == CEnding::kOutOfRoom ? "REG 2" : "", bad_alloc);
+    CFailingReadBuf failing(c.input);
+    std::istringstream text(c.input);
+    std::istream in(c.failread ? static_cast<std::streambuf*>(&failing) : text.rdbuf());
+    std::ostringstream out;
+    CCapture cout(std::cout);
+    const long id = nextid();
+    COperMaint console(in, out);
+    console.assign(device.getid(), device.getid());
+    console.doit();
+    EXPECT_EQ(console.ending(), c.ending);
+    EXPECT_EQ(texts(device, id), c.sent);
+    device.clear();
+    console.doit();
+    EXPECT_EQ(console.ending(), c.ending);
+    EXPECT_TRUE(device.got().empty());
+    EXPECT_EQ(cout.text(), c.ending == CEnding::kExit ? "Exiting on user request\n" : "");
+  }
 }
 
 // A stream buffer that takes no output at all.
@@ -311,7 +363,6 @@ TEST(Console, AFailureThatAStreamsExceptionsAskForPassesThroughDoit) {
     device.clear();
     EXPECT_THROW(console.doit(), std::ios_base::failure);
     EXPECT_EQ(texts(device, id), Lines{"REG 1"});
-    EXPECT_FALSE(console.didnotfit() || console.devicefailed());
   }
 }
 
