@@ -25,12 +25,7 @@ bool outofroom(const std::exception& e) {
 }  // namespace
 
 COperMaint::COperMaint(std::istream& in, std::ostream& out)
-    : m_scid(0),
-      m_dbid(0),
-      m_in(in),
-      m_out(out),
-      m_exit(false),
-      m_ending(CEnding::kEndOfInput) {
+    : m_scid(0), m_dbid(0), m_in(in), m_out(out), m_exit(false), m_ending(CEnding::kEndOfInput) {
   init();
   m_cmd = m_cmdtab.end();
 }

@@ -1,6 +1,6 @@
-// What the console holds of a huge line once it has run, or once it was too long to be held. This binary
-// replaces the global operator new and delete to count the bytes allocated and to refuse large
-// ones, so it has a process of its own.
+// What the console holds of a huge line once it has run, or once it was too long to be held. This
+// binary replaces the global operator new and delete to count the bytes allocated and to refuse
+// large ones, so it has a process of its own.
 
 #include <gtest/gtest.h>
 #include <malloc.h>
