@@ -82,7 +82,7 @@ CReadBuf::int_type CReadBuf::underflow() {
 }
 
 int CReadBuf::sync() {
-  // The descriptor is already not where unreadline was to leave it.
+  // The descriptor is not where unreadline was to leave it, and stays so.
   if (m_seekerror != 0) {
     errno = m_seekerror;
     return -1;
@@ -100,8 +100,8 @@ void CReadBuf::unreadline() {
     setg(eback(), eback() + m_linestart, egptr());
     return;
   }
-  // The line began in data read before the buffer's, so the descriptor goes back over the line
-  // and what is ahead of it, and the line is read again from there.
+  // The line began in data read before the buffer's, so the descriptor seeks back over the line
+  // and what is ahead of it, and the buffer is emptied.
   if (::lseek(m_fd, m_linestart - (egptr() - eback()), SEEK_CUR) < 0) {
     if (errno != ESPIPE) m_seekerror = errno;
     return;
@@ -157,7 +157,7 @@ bool CLineReader::next(std::string& line) {
   try {
     if (!m_buf->readline(line)) state = std::ios::eofbit;
   } catch (const CReadFailure&) {
-    // The line was not read to its end, so it goes back for the next reader to read whole.
+    // The line was not read to its end, so it is unread for the next reader to have whole.
     m_buf->unreadline();
     state = std::ios::badbit;
   }

@@ -1,5 +1,6 @@
-// Stream buffers over file descriptors, for the program's standard streams and its scripts, and
-// a guard that lends a standard stream such a buffer.
+// Stream buffers over file descriptors, for the program's standard streams and its scripts; a
+// reader of lines that takes them straight from such a buffer; and a guard that lends a standard
+// stream a buffer.
 
 #ifndef CCSIM_FDSTREAM_H_
 #define CCSIM_FDSTREAM_H_
@@ -16,23 +17,21 @@
 
 namespace ccsim {
 
-// What a CReadBuf throws when a read of its descriptor fails. A std::istream that reads through
-// the buffer catches it and goes bad, which is how a stream buffer tells an error from an end,
-// and passes it on only where its exceptions() ask for badbit. CLineReader catches it too; a
-// caller of CReadBuf::readline of its own meets it.
+// What a CReadBuf throws when a read of its descriptor fails. A std::istream reading through the
+// buffer catches it and goes bad, which is how a stream buffer tells an error from an end, and
+// passes it on only where its exceptions() ask for badbit.
 struct CReadFailure {};
 
-// Reads a file descriptor through a buffer of its own, waiting while a non-blocking descriptor
-// has nothing to give. A read that fails throws CReadFailure, which makes the std::istream
-// reading through this buffer go bad, so that a line cut short by the failure is never taken for
-// a whole line; error() then says why, and every later read that needs the descriptor fails the
-// same way without trying it again. End of input is an end like any other. Like a stdio stream
-// that is flushed or closed, sync() gives what was read ahead back to a descriptor that can seek.
+// Reads a file descriptor through space that the caller lends it, waiting while a non-blocking
+// descriptor has nothing to give. A read that fails throws CReadFailure, so that a line cut short
+// is never taken for a whole one; error() then says why, and every later read that needs the
+// descriptor fails so without trying it again. sync() leaves a descriptor that can seek where a
+// flushed input stream leaves it: just past what was consumed. One that cannot seek (a pipe, a
+// terminal) keeps what was read ahead in the buffer.
 class CReadBuf final : public std::streambuf {
  public:
   // Reads fd through the size bytes at space, which the caller keeps for as long as this object
-  // lives, so that the buffer can be placed where a small stack does not have to hold it.
-  // REQUIRES: size > 0.
+  // lives. REQUIRES: size > 0.
   CReadBuf(int fd, char* space, std::size_t size);
   CReadBuf(const CReadBuf&) = delete;
   CReadBuf& operator=(const CReadBuf&) = delete;
@@ -40,25 +39,21 @@ class CReadBuf final : public std::streambuf {
   // The errno of the read that failed, or 0 while none has.
   int error() const { return m_error; }
 
-  // Replaces line with the input up to the next newline, which is consumed. Returns false when
-  // the input ends before a newline; line then holds what came before the end. A failed read
-  // throws CReadFailure, as underflow does; a line that does not fit in memory throws
-  // std::bad_alloc, and one longer than a string can hold std::length_error. Whatever it throws,
-  // the buffer is left just past the bytes that line holds; unreadline goes back to its start.
+  // Replaces line with the input up to the next newline, which is consumed; returns false when
+  // the input ends first, line holding what came before the end. A failed read throws
+  // CReadFailure, and a line that runs out of room std::bad_alloc or std::length_error; the
+  // buffer is then left just past the bytes that line holds.
   bool readline(std::string& line);
-  // Goes back to the start of the line that readline last began, even when it did not finish, so
-  // that the line is read again. A line that began before what the buffer holds is read again
-  // from the descriptor; where it cannot be moved back (a pipe, or any lseek that fails), that
-  // line is gone, and the input stays where it is. A descriptor that can seek but whose seek
-  // failed is then not where it should be, and every sync after says so.
+  // Unreads the line that readline last began, whole or not, so that the next read starts at it.
+  // A line that began before what the buffer holds is unread by seeking the descriptor back;
+  // where that seek fails, the input stays where it is (see sync).
   void unreadline();
 
  protected:
   int_type underflow() override;
-  // Moves the descriptor's offset back to just past the last byte taken from the buffer, and
-  // drops the rest of the buffer. A descriptor that cannot seek (a pipe, a terminal) keeps its
-  // buffer and the call succeeds. It fails, returning -1 with errno set by the seek that failed
-  // and keeping the buffer, only when its seek fails for another reason, or unreadline's did.
+  // Seeks the descriptor back over what was read ahead and drops it from the buffer; does nothing
+  // where the descriptor cannot seek. Returns -1 with errno set, keeping the buffer, where the
+  // seek fails for another reason, and for good once a seek of unreadline has failed so.
   int sync() override;
 
  private:
@@ -91,8 +86,8 @@ class CWriteBuf final : public std::streambuf {
   std::size_t write(const char* text, std::size_t size);
   // Writes count pieces and a newline as one line: composed and written with one write(2) when
   // they come to fewer than kLine bytes, or else with one writev(2) of the pieces themselves;
-  // more system calls only where the descriptor takes part of the line, or where a line too long
-  // to be composed has more than kPieces pieces. Returns whether all of it was written.
+  // more system calls only where the descriptor takes part of the line, or where a line of kLine
+  // bytes or more has more than kPieces pieces. Returns whether all of it was written.
   bool writeline(const std::string_view* pieces, std::size_t count);
 
  protected:
@@ -102,36 +97,30 @@ class CWriteBuf final : public std::streambuf {
  private:
   // Goes on writing text after its first write(2) returned put.
   std::size_t writerest(const char* text, std::size_t size, ssize_t put);
-  // Writes a line too long to be composed, with writev(2).
+  // Writes a line of kLine bytes or more, with writev(2).
   bool writepieces(const std::string_view* pieces, std::size_t count);
 
   int m_fd;
 };
 
-// Reads the lines of a stream, each up to and without its newline, and sets the state of the
-// stream exactly as std::getline does: eofbit at the end, failbit when no byte of a line came
-// before the end or a failed read, badbit at a failed read. When the stream reads through a
-// CReadBuf, lines are taken straight from its buffer, which is faster than std::getline's way
-// through the stream buffer's interface; there a failed read that the stream's exceptions() ask
-// for throws std::ios_base::failure, where std::getline passes on the CReadFailure.
-// REQUIRES: the stream keeps its buffer while this object lives.
+// Reads the lines of a stream, each up to and without its newline, and leaves the state bits and
+// the line that std::getline leaves. A CReadBuf's lines are taken straight from its buffer, which
+// is faster than std::getline's way through the stream buffer's interface, and differ in two
+// ways: the line that a failed read cuts short is unread, and where the stream's exceptions() ask
+// for badbit the failed read throws std::ios_base::failure, not CReadFailure. Any other stream
+// buffer is read with std::getline. REQUIRES: the stream keeps its buffer while this object lives.
 class CLineReader {
  public:
   explicit CLineReader(std::istream& in);
   CLineReader(const CLineReader&) = delete;
   CLineReader& operator=(const CLineReader&) = delete;
 
-  // Replaces line with the next line of the stream; returns whether a line was read. A line
-  // longer than a string can hold throws std::length_error. Through a CReadBuf, a line that does
-  // not fit in memory throws std::bad_alloc and leaves the buffer just past the bytes that line
-  // holds, where a sync or the next call would go on as if a line began there: unread gives the
-  // line back. Through any other buffer, std::getline takes that failure for a failed read and
-  // sets badbit. Through a CReadBuf, the line that a failed read cuts short is given back as
-  // unread gives it, so that a sync leaves the descriptor at its start; line holds what came
-  // before the failure, as std::getline leaves it.
+  // Replaces line with the next line of the stream; returns whether a line was read. A line that
+  // runs out of room throws std::length_error, or std::bad_alloc where it is read from a CReadBuf
+  // (std::getline takes a failed allocation for a failed read).
   bool next(std::string& line);
-  // Puts the line last read, or the one that did not fit, back into a CReadBuf, so that the next
-  // reader of the stream reads it again; another stream is left as it is.
+  // Unreads the line last read, or the one that ran out of room, where it came from a CReadBuf;
+  // leaves any other stream as it is.
   void unread();
 
  private:

@@ -24,9 +24,7 @@ class CMessageBus {
 
   // Delivers message to the device with id to, with this device as sender, and returns once the
   // receiver has handled it. Returns false, and does nothing else, when no such device exists.
-  // The bus itself never throws; what the receiver throws passes through, as std::bad_alloc or
-  // std::length_error does from a receiver that finds no room for a text, for the console to
-  // report.
+  // The bus itself never throws; what the receiver throws passes through.
   bool send(long to, std::string message);
 
   // Handles a message sent by the device with id sender; the message is the receiver's own.

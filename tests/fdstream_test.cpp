@@ -277,7 +277,7 @@ TEST(LineReader, AFailedReadLeavesTheStateAndTheLineStdGetlineLeaves) {
     EXPECT_EQ(got, want);
     EXPECT_EQ(last, wantlast);
     EXPECT_EQ(buf.error(), EIO);
-    // The line cut short was given back: read again, it comes as far as before and fails again.
+    // The line cut short was unread: the next read comes as far as before and fails again.
     in.clear();
     EXPECT_FALSE(reader.next(last));
     EXPECT_EQ(last, wantlast);
@@ -384,7 +384,7 @@ TEST(LineReader, FlushesATiedStreamBeforeEachReadAsStdGetlineDoes) {
   EXPECT_EQ(counter.syncs, reference.syncs);
 }
 
-TEST(ReadBuf, SyncGivesWhatWasReadAheadBackToAFileThatCanSeek) {
+TEST(ReadBuf, SyncLeavesAFileThatCanSeekJustPastWhatWasConsumed) {
   const std::string rest = "REST 1\n" + std::string(70000, 'r') + "\n";
   for (const std::string& first : {std::string("EXIT\n"), std::string(70000, 'x') + "\n"}) {
     CTempFile file(first + rest);
@@ -420,7 +420,7 @@ TEST(ReadBuf, SyncOnAPipeKeepsWhatWasReadAhead) {
   close(fds[0]);
 }
 
-TEST(ReadBuf, UnreadGivesTheLastLineBackToTheNextReader) {
+TEST(ReadBuf, UnreadLeavesTheLastLineToTheNextReader) {
   // A line that the buffer still holds, after a line as long and after a longer one, so that a
   // seek back by the line's length would not fail; and one that began in the buffer before.
   const struct {
@@ -444,7 +444,7 @@ TEST(ReadBuf, UnreadGivesTheLastLineBackToTheNextReader) {
     EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), static_cast<off_t>(first.size()));
     EXPECT_EQ(readall(in), (CReading{{line, "REST"}, std::ios::eofbit | std::ios::failbit}));
   }
-  // A pipe cannot seek, but a line still in the buffer is read again; one that began before what
+  // A pipe cannot seek, but a line still in the buffer is unread; one that began before what
   // a buffer of 4 bytes holds is gone, and what the buffer holds past it stays.
   const struct {
     std::size_t size;
@@ -472,7 +472,7 @@ TEST(ReadBuf, UnreadGivesTheLastLineBackToTheNextReader) {
 }
 
 TEST(ReadBuf, SyncAndUnreadKeepTheirPlaceWhateverCameBefore) {
-  // Steps on a buffer: r reads a line, s syncs, u gives the last line back. After them a sync
+  // Steps on a buffer: r reads a line, s syncs, u unreads the last line. After them a sync
   // leaves the descriptor at offset past where the buffer began reading, and the next reader gets
   // rest. The buffer begins at the start of the file, where a seek back lands at offset 0, and past
   // a first line, as on a standard input that an earlier reader left there.
@@ -483,7 +483,7 @@ TEST(ReadBuf, SyncAndUnreadKeepTheirPlaceWhateverCameBefore) {
     std::vector<std::string> rest;
   } cases[] = {
       {"", 0, {"REG 1", "CALL 2", "REST"}},
-      {"u", 0, {"REG 1", "CALL 2", "REST"}},  // nothing to give back yet
+      {"u", 0, {"REG 1", "CALL 2", "REST"}},  // nothing to unread yet
       {"ru", 0, {"REG 1", "CALL 2", "REST"}},
       {"rsu", 0, {"REG 1", "CALL 2", "REST"}},
       {"rsru", 6, {"CALL 2", "REST"}},
@@ -494,7 +494,7 @@ TEST(ReadBuf, SyncAndUnreadKeepTheirPlaceWhateverCameBefore) {
       {"rrr", 18, {}},
   };
   // The program's buffer, which holds the whole file, and one so small that every line runs
-  // across it and a line is given back through the descriptor.
+  // across it and a line is unread through the descriptor.
   for (const std::string first : {"", "SKIP\n"}) {
     for (const std::size_t size : {kSpace, std::size_t{4}}) {
       for (const auto& c : cases) {

@@ -120,7 +120,7 @@ TEST(Console, RoutesEachWholeLineByItsFirstWord) {
   }
 }
 
-TEST(Console, ExitLeavesTheRestOfTheInputUnread) {
+TEST(Console, ExitLeavesTheRestOfTheInputToTheNextReader) {
   std::istringstream in("REG 1\nEXIT\nREG 2\n");
   run(in);
   std::string rest;
@@ -300,7 +300,7 @@ class CFailingReadBuf : public std::streambuf {
 
 TEST(Console, EachEndingIsNotedAndALaterDoitReadsNoFurtherLine) {
   // Every input holds more after where it ends; a second doit reads none of it and ends the same
-  // way. (A line too long to be held is read again: see the memory tests.)
+  // way. (A line too long to be held is unread, and a later doit runs it: see the memory tests.)
   const auto bad_alloc = [] { throw std::bad_alloc(); };
   const struct {
     const char* input;
