@@ -62,7 +62,7 @@ CReadBuf::CReadBuf(int fd, char* space, std::size_t size)
 
 CReadBuf::int_type CReadBuf::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  // A descriptor that failed is not read again, and what comes after what the buffer holds is not
+  // A descriptor that failed is not tried again, and what comes after what the buffer holds is not
   // taken for an end.
   if (m_error != 0) throw CReadFailure();
   for (;;) {

@@ -44,9 +44,10 @@ class COperMaint : private CMessageBus {
   // Fills the command table.
   void init();
   // The read loop: runs each line of the input until one of the endings, and notes which. After
-  // EXIT or a device out of room a later doit returns at once; otherwise it reads on from where the
-  // last one left the input (a line too long to be held, once unread, is read again). Within doit,
-  // a command line longer than 1 MiB (2^20 bytes) is forgotten once it has run.
+  // EXIT or a device that ran out of room, a later doit reads nothing and keeps that ending;
+  // otherwise it reads on from where the last one left the input (a line too long to be held,
+  // once unread, comes first). Within doit, a command line longer than 1 MiB (2^20 bytes) is
+  // forgotten once it has run.
   void doit();
   // How the last doit ended. REQUIRES: a doit has returned.
   CEnding ending() const;
