@@ -262,6 +262,19 @@ TEST(Console, ADeviceThatRunsOutOfRoomEndsTheInputJustPastItsLine) {
   }
 }
 
+TEST(Console, ExecuteLetsADeviceThatRunsOutOfRoomThroughAndStopsTheConsole) {
+  CFailing device("REG 1", [] { throw std::bad_alloc(); });
+  std::istringstream in("REG 2\n");
+  std::ostringstream out;
+  const long id = nextid();
+  COperMaint console(in, out);
+  console.assign(device.getid(), device.getid());
+  ASSERT_TRUE(console.parse("REG 1"));
+  EXPECT_THROW(console.execute(), std::bad_alloc);
+  console.doit();
+  EXPECT_EQ(texts(device, id), Lines{"REG 1"});
+}
+
 TEST(Console, AnyOtherFailureOfADevicePassesThroughDoitUnchanged) {
   CFailing device("REG 2", [] { throw std::runtime_error("device broke"); });
   std::istringstream in("REG 1\nREG 2\nREG 3\n");
