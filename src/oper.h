@@ -16,7 +16,7 @@
 
 // Where reading a line, keeping it or copying it for its device, or a device handling it, runs out
 // of room (std::bad_alloc, or std::length_error past what a string holds), the read loop ends and
-// says so (see CEnding); execute lets such a failure through for doit to catch. Anything else
+// notes how (see CEnding); execute lets such a failure through for doit to catch. Anything else
 // thrown passes through both unchanged: what a device of another kind throws, or the
 // std::ios_base::failure of a stream whose exceptions() ask for it.
 class COperMaint : private CMessageBus {
@@ -25,7 +25,7 @@ class COperMaint : private CMessageBus {
   enum class CEnding {
     kEndOfInput,  // no line was left: the input ended, or its stream failed without a read error
     kExit,        // EXIT, or a command with no action
-    kReadFailed,  // a read failed: the line it cut short did not run, and the stream is bad
+    kReadFailed,  // a read failed, and the stream is bad; the line it cut short did not run
     // A line is too long to be held: it did not run, is not kept as the command line, and is
     // unread where the input reads through a CReadBuf. On any other stream buffer std::getline
     // takes a line that runs out of room for a failed read.
