@@ -115,9 +115,9 @@ class CLineReader {
   CLineReader(const CLineReader&) = delete;
   CLineReader& operator=(const CLineReader&) = delete;
 
-  // Replaces line with the next line of the stream; returns whether a line was read. A line that
-  // runs out of room throws std::length_error, or std::bad_alloc where it is read from a CReadBuf
-  // (std::getline takes a failed allocation for a failed read).
+  // Replaces line with the next line of the stream; returns whether a line was read. A line longer
+  // than a string can hold throws std::length_error, and one that runs out of memory
+  // std::bad_alloc where it is read from a CReadBuf (std::getline takes that for a failed read).
   bool next(std::string& line);
   // Unreads the line last read, or the one that ran out of room, where it came from a CReadBuf;
   // leaves any other stream as it is.
