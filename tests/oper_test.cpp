@@ -23,6 +23,7 @@ struct Outcome {
   Lines db, sc;
   std::string out, cout, cerr;
   long dbid;
+  COperMaint::CEnding ending;
 };
 
 Lines texts(const CRecorder& device, long sender) {
@@ -43,12 +44,14 @@ Outcome run(std::istream& in) {
   CCapture cout(std::cout);
   CCapture cerr(std::cerr);
   const long id = nextid();
+  COperMaint::CEnding ending;
   {
     COperMaint console(in, out);
     console.assign(sc.getid(), db.getid());
     console.doit();
+    ending = console.ending();
   }
-  return {texts(db, id), texts(sc, id), out.str(), cout.text(), cerr.text(), db.getid()};
+  return {texts(db, id), texts(sc, id), out.str(), cout.text(), cerr.text(), db.getid(), ending};
 }
 
 Outcome run(const std::string& input) {
@@ -134,6 +137,7 @@ TEST(Console, AFailedStreamEndsTheLoopSilently) {
   const Outcome r = run(in);
   EXPECT_TRUE(r.db.empty());
   EXPECT_EQ(r.out + r.cout + r.cerr, "");
+  EXPECT_EQ(r.ending, COperMaint::CEnding::kEndOfInput);
 }
 
 // A console on an input of its own, with both destinations wired to one recording device, and
@@ -198,25 +202,6 @@ struct CFileConsole {
   COperMaint console{in, out};
 };
 
-TEST(Console, ALaterExecuteSendsTheLastLineAgainUnlessItWasLongerThanAMegabyte) {
-  // Once a line of more than 2^20 bytes has run, nothing of it is kept to send again. The line is
-  // read in pieces after a short one, so the string it is read into grows past its size.
-  constexpr std::size_t kMiB = std::size_t{1} << 20;
-  const struct {
-    std::size_t size;
-    bool kept;
-  } cases[] = {{5, true}, {kMiB, true}, {kMiB + 1, false}, {2 * kMiB, false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.size);
-    const std::string line = "REG " + std::string(c.size - 4, 'x');
-    CRecorder device;
-    CFileConsole f("REG 1\n" + line + "\n", device);
-    f.console.doit();
-    f.console.execute();
-    EXPECT_EQ(texts(device, f.id), (c.kept ? Lines{"REG 1", line, line} : Lines{"REG 1", line}));
-  }
-}
-
 // A device that records what it is sent and answers "ack", but fails once it has answered the
 // message fail, the first time it gets it.
 class CFailing : public CRecorder {
@@ -237,6 +222,30 @@ class CFailing : public CRecorder {
   std::string m_fail;
   std::function<void()> m_failure;
 };
+
+TEST(Console, ALaterExecuteSendsTheLastLineAgainUnlessItWasLongerThanAMegabyte) {
+  // Once a line of more than 2^20 bytes has run, nothing of it is kept to send again, whether its
+  // device answered or ran out of room while it handled it. The line is read in pieces after a
+  // short one, so the string it is read into grows past its size.
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const struct {
+    std::size_t size;
+    bool kept;
+  } cases[] = {{5, true}, {kMiB, true}, {kMiB + 1, false}, {2 * kMiB, false}};
+  for (const bool outofroom : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.size) + (outofroom ? ", out of room" : ""));
+      const std::string line = "REG " + std::string(c.size - 4, 'x');
+      CFailing device(outofroom ? line : "", [] { throw std::bad_alloc(); });
+      CFileConsole f("REG 1\n" + line + "\n", device);
+      f.console.doit();
+      EXPECT_EQ(f.console.ending(),
+                outofroom ? COperMaint::CEnding::kOutOfRoom : COperMaint::CEnding::kEndOfInput);
+      f.console.execute();
+      EXPECT_EQ(texts(device, f.id), (c.kept ? Lines{"REG 1", line, line} : Lines{"REG 1", line}));
+    }
+  }
+}
 
 using CEnding = COperMaint::CEnding;
 
