@@ -95,19 +95,20 @@ int CReadBuf::sync() {
   return 0;
 }
 
-void CReadBuf::unreadline() {
+bool CReadBuf::unreadline() {
   if (m_linestart >= 0) {
     setg(eback(), eback() + m_linestart, egptr());
-    return;
+    return true;
   }
   // The line began in data read before the buffer's, so the descriptor seeks back over the line
   // and what is ahead of it, and the buffer is emptied.
   if (::lseek(m_fd, m_linestart - (egptr() - eback()), SEEK_CUR) < 0) {
     if (errno != ESPIPE) m_seekerror = errno;
-    return;
+    return false;
   }
   m_linestart = 0;
   setg(m_space, m_space, m_space);
+  return true;
 }
 
 bool CReadBuf::readline(std::string& line) {
@@ -167,9 +168,7 @@ bool CLineReader::next(std::string& line) {
   return (state & (std::ios::failbit | std::ios::badbit)) == 0;
 }
 
-void CLineReader::unread() {
-  if (m_buf != nullptr) m_buf->unreadline();
-}
+bool CLineReader::unread() { return m_buf != nullptr && m_buf->unreadline(); }
 
 CWriteBuf::CWriteBuf(int fd) : m_fd(fd) {}
 

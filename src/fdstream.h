@@ -41,13 +41,15 @@ class CReadBuf final : public std::streambuf {
 
   // Replaces line with the input up to the next newline, which is consumed; returns false when
   // the input ends first, line holding what came before the end. A failed read throws
-  // CReadFailure, and a line that runs out of room std::bad_alloc or std::length_error; the
-  // buffer is then left just past the bytes that line holds.
+  // CReadFailure, and a line too long to be held std::bad_alloc (no memory for it) or
+  // std::length_error (more than a string holds); the buffer is then left just past the bytes
+  // that line holds.
   bool readline(std::string& line);
-  // Unreads the line that readline last began, whole or not, so that the next read starts at it.
-  // A line that began before what the buffer holds is unread by seeking the descriptor back;
-  // where that seek fails, the input stays where it is (see sync).
-  void unreadline();
+  // Unreads the line that readline last began, whole or not, so that the next read starts at it;
+  // returns whether it did. A line that began before what the buffer holds is unread by seeking
+  // the descriptor back; where that seek fails, or the descriptor cannot seek, the input stays
+  // where it is (see sync).
+  bool unreadline();
 
  protected:
   int_type underflow() override;
@@ -105,10 +107,12 @@ class CWriteBuf final : public std::streambuf {
 
 // Reads the lines of a stream, each up to and without its newline, and leaves the state bits and
 // the line that std::getline leaves. A CReadBuf's lines are taken straight from its buffer, which
-// is faster than std::getline's way through the stream buffer's interface, and differ in two
-// ways: the line that a failed read cuts short is unread, and where the stream's exceptions() ask
-// for badbit the failed read throws std::ios_base::failure, not CReadFailure. Any other stream
-// buffer is read with std::getline. REQUIRES: the stream keeps its buffer while this object lives.
+// is faster than std::getline's way through the stream buffer's interface, and differ in three
+// ways: the line that a failed read cuts short is unread; where the stream's exceptions() ask for
+// badbit, the failed read throws std::ios_base::failure, not CReadFailure; and a line with no
+// memory for it throws std::bad_alloc and leaves the stream good, where std::getline sets badbit.
+// Any other stream buffer is read with std::getline. REQUIRES: the stream keeps its buffer while
+// this object lives.
 class CLineReader {
  public:
   explicit CLineReader(std::istream& in);
@@ -116,12 +120,12 @@ class CLineReader {
   CLineReader& operator=(const CLineReader&) = delete;
 
   // Replaces line with the next line of the stream; returns whether a line was read. A line longer
-  // than a string can hold throws std::length_error, and one that runs out of memory
-  // std::bad_alloc where it is read from a CReadBuf (std::getline takes that for a failed read).
+  // than a string can hold throws std::length_error, and one with no memory for it std::bad_alloc
+  // where it is read from a CReadBuf.
   bool next(std::string& line);
-  // Unreads the line last read, or the one that ran out of room, where it came from a CReadBuf;
-  // leaves any other stream as it is.
-  void unread();
+  // Unreads the line last read, or the one too long to be held, where it came from a CReadBuf;
+  // returns whether it did. Any other stream is left as it is.
+  bool unread();
 
  private:
   std::istream& m_in;

@@ -80,22 +80,17 @@ void COperMaint::doit() {
       if (parse(std::move(line))) execute();
       if (m_cmdline.size() > kHuge) forget();
     }
-    // A console that has stopped reads no more lines; where a device out of room stopped it, in an
-    // earlier doit, it keeps that ending.
-    if (!m_exit) {
-      m_ending = m_in.bad() ? CEnding::kReadFailed : CEnding::kEndOfInput;
-    } else if (m_ending != CEnding::kOutOfRoom) {
-      m_ending = CEnding::kExit;
-    }
+    // A console that has stopped, in this doit or before, keeps the ending it stopped with.
+    if (!m_exit) m_ending = m_in.bad() ? CEnding::kReadFailed : CEnding::kEndOfInput;
   } catch (const std::exception& e) {
     if (!outofroom(e)) throw;
     if (m_exit) {
       // execute stopped the console: the device had the line and ran part of it.
-      m_ending = CEnding::kOutOfRoom;
       if (m_cmdline.size() > kHuge) forget();
     } else {
-      // Nothing of the line has run.
-      reader.unread();
+      // Nothing of the line has run. Where it cannot be unread, the input may be left inside it,
+      // and the console stops rather than run the rest of it as a line of its own.
+      m_exit = !reader.unread();
       forget();
       m_ending = CEnding::kTooLong;
     }
@@ -151,7 +146,10 @@ void COperMaint::execute() {
       return message;
     }());
   } catch (const std::exception& e) {
-    if (made && outofroom(e)) m_exit = true;
+    if (made && outofroom(e)) {
+      m_exit = true;
+      m_ending = CEnding::kOutOfRoom;
+    }
     throw;
   }
 }
@@ -162,5 +160,6 @@ void COperMaint::receive(long sender, std::string message) {
 
 void COperMaint::uexit() {
   m_exit = true;
+  m_ending = CEnding::kExit;
   putline(std::cout, "Exiting on user request");
 }

@@ -14,24 +14,33 @@
 
 #include "mesbus.h"
 
-// Where reading a line, keeping it or copying it for its device, or a device handling it, runs out
-// of room (std::bad_alloc, or std::length_error past what a string holds), the read loop ends and
-// notes how (see CEnding); execute lets such a failure through for doit to catch. Anything else
-// thrown passes through both unchanged: what a device of another kind throws, or the
+// Where a line is too long to be held (reading it or copying it for its device throws
+// std::bad_alloc, or std::length_error past what a string holds), or a device runs out of room
+// while it handles a line, the read loop ends and notes how (see CEnding). Anything else thrown
+// passes through doit unchanged: what a device of another kind throws, or the
 // std::ios_base::failure of a stream whose exceptions() ask for it.
+//
+// The console stops on EXIT, on a command with no action, where a device runs out of room, and
+// where a line too long to be held cannot be unread. A console that has stopped reads no more
+// lines, and every later doit keeps the ending it stopped with.
 class COperMaint : private CMessageBus {
  public:
   // How the last doit ended.
   enum class CEnding {
-    kEndOfInput,  // no line was left: the input ended, or its stream failed without a read error
-    kExit,        // EXIT, or a command with no action
-    kReadFailed,  // a read failed, and the stream is bad; the line it cut short did not run
-    // A line is too long to be held: it did not run, is not kept as the command line, and is
-    // unread where the input reads through a CReadBuf. On any other stream buffer std::getline
-    // takes a line that runs out of room for a failed read.
+    // No further line was read, and the stream is not bad: the input ended, or the stream had
+    // already failed without going bad.
+    kEndOfInput,
+    kExit,  // EXIT, or a command with no action; the console stops
+    // The stream is bad: a read failed, and the line it cut short did not run; or the stream was
+    // bad before the read, as a stream without a buffer is. On a stream buffer other than a
+    // CReadBuf, so is a line that std::getline finds no memory for.
+    kReadFailed,
+    // A line was too long to be held: it did not run and is not kept as the command line. It is
+    // unread where it reads through a CReadBuf that still holds its start, or whose descriptor
+    // can seek back to it; where it cannot be unread, the console stops.
     kTooLong,
     // A device ran out of room while it handled a line: the line ran in part and stays the command
-    // line, and the input is left just past it.
+    // line, and the input is left just past it; the console stops.
     kOutOfRoom,
   };
 
@@ -43,11 +52,11 @@ class COperMaint : private CMessageBus {
   void assign(long scid, long dbid);
   // Fills the command table.
   void init();
-  // The read loop: runs each line of the input until one of the endings, and notes which. After
-  // EXIT or a device that ran out of room, a later doit reads nothing and keeps that ending;
-  // otherwise it reads on from where the last one left the input (a line too long to be held,
-  // once unread, comes first). Within doit, a command line longer than 1 MiB (2^20 bytes) is
-  // forgotten once it has run.
+  // The read loop: runs each line of the input until one of the endings, and notes which. A later
+  // doit on a console that has not stopped reads on from where the input was left: a line too
+  // long to be held that was unread comes first, and after kEndOfInput or kReadFailed the stream
+  // is not good, so that nothing is read until the caller clears its state. Within doit, a
+  // command line longer than 1 MiB (2^20 bytes) is forgotten once it has run.
   void doit();
   // How the last doit ended. REQUIRES: a doit has returned.
   CEnding ending() const;
@@ -56,11 +65,12 @@ class COperMaint : private CMessageBus {
   bool parse(std::string line);
   // Carries out the command that the last successful parse accepted; does nothing when the last
   // line with a word was no command, no line has been parsed, or the command line was forgotten.
-  // A device that runs out of room also stops the console.
+  // Lets through what the copy of the line for its device throws, and what the device throws; a
+  // device that runs out of room has stopped the console first, with the ending kOutOfRoom.
   void execute();
   // Prints a reply from device sender on the output stream.
   void receive(long sender, std::string message) override;
-  // Stops the read loop and says so on standard output.
+  // Stops the console, with the ending kExit, and says so on standard output.
   void uexit();
 
  private:

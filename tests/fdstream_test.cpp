@@ -439,7 +439,7 @@ TEST(ReadBuf, UnreadLeavesTheLastLineToTheNextReader) {
     std::string got;
     ASSERT_TRUE(reader.next(got));
     ASSERT_TRUE(reader.next(got));
-    reader.unread();
+    EXPECT_TRUE(reader.unread());
     EXPECT_EQ(buf.pubsync(), 0);
     EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), static_cast<off_t>(first.size()));
     EXPECT_EQ(readall(in), (CReading{{line, "REST"}, std::ios::eofbit | std::ios::failbit}));
@@ -448,9 +448,10 @@ TEST(ReadBuf, UnreadLeavesTheLastLineToTheNextReader) {
   // a buffer of 4 bytes holds is gone, and what the buffer holds past it stays.
   const struct {
     std::size_t size;
+    bool unread;
     std::vector<std::string> rest;
-  } pipes[] = {{kSpace, {"REG 1", "CALL 2"}}, {4, {"CALL 2"}}};
-  for (const auto& [size, rest] : pipes) {
+  } pipes[] = {{kSpace, true, {"REG 1", "CALL 2"}}, {4, false, {"CALL 2"}}};
+  for (const auto& [size, unread, rest] : pipes) {
     SCOPED_TRACE(size);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -463,12 +464,19 @@ TEST(ReadBuf, UnreadLeavesTheLastLineToTheNextReader) {
     ccsim::CLineReader reader(in);
     std::string got;
     ASSERT_TRUE(reader.next(got));
-    reader.unread();
+    EXPECT_EQ(reader.unread(), unread);
     // A pipe is no descriptor that failed to seek.
     EXPECT_EQ(buf.pubsync(), 0);
     EXPECT_EQ(readall(in), (CReading{rest, std::ios::eofbit | std::ios::failbit}));
     close(fds[0]);
   }
+  // Any other stream is left as it is.
+  std::istringstream other("REG 1\nCALL 2\n");
+  ccsim::CLineReader reader(other);
+  std::string got;
+  ASSERT_TRUE(reader.next(got));
+  EXPECT_FALSE(reader.unread());
+  EXPECT_EQ(readall(other), (CReading{{"CALL 2"}, std::ios::eofbit | std::ios::failbit}));
 }
 
 TEST(ReadBuf, SyncAndUnreadKeepTheirPlaceWhateverCameBefore) {
@@ -515,7 +523,7 @@ TEST(ReadBuf, SyncAndUnreadKeepTheirPlaceWhateverCameBefore) {
               EXPECT_EQ(buf.pubsync(), 0);
               break;
             default:
-              buf.unreadline();
+              EXPECT_TRUE(buf.unreadline());
           }
         }
         EXPECT_EQ(buf.pubsync(), 0);
@@ -539,7 +547,9 @@ TEST(ReadBuf, SyncFailsWhereItsSeekOrTheSeekOfUnreadlineFails) {
     std::string line;
     ASSERT_TRUE(buf.readline(line));
     ASSERT_EQ(lseek(file.fd(), 5, SEEK_SET), 5);
-    if (unread) buf.unreadline();
+    if (unread) {
+      EXPECT_FALSE(buf.unreadline());
+    }
     for (int sync = 0; sync < 2; ++sync) {
       errno = 0;
       EXPECT_EQ(buf.pubsync(), -1);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdlib>
@@ -28,12 +29,16 @@ std::size_t g_live = 0;  // bytes currently allocated through operator new
 // in g_refusals.
 std::size_t g_refusefrom = 0;
 std::size_t g_refusals = 0;
+// When not -1, a descriptor whose offset the first refusal moves back to the start of its file,
+// as another reader of the same open file may, so that a seek back over a line would pass it.
+int g_rewind = -1;
 
 }  // namespace
 
 void* operator new(std::size_t size) {
   if (g_refusefrom != 0 && size >= g_refusefrom) {
     ++g_refusals;
+    if (g_rewind != -1) lseek(std::exchange(g_rewind, -1), 0, SEEK_SET);
     throw std::bad_alloc();
   }
   void* p = std::malloc(size == 0 ? 1 : size);
@@ -157,11 +162,11 @@ TEST(ConsoleMemory, ALineTooLongToBeHeldIsNeitherHeldNorCarriedOutLater) {
   EXPECT_LT(g_live - before, std::size_t{1} << 20);
   console.execute();
   EXPECT_TRUE(g_events.empty());
-  // With memory to spare again, a second doit reads on from where the input was left (just past
-  // the line, which only a CReadBuf unreads) and notes its own ending.
+  // Only a CReadBuf unreads a line, so the console has stopped: with memory to spare again, a
+  // second doit reads nothing and keeps the ending.
   console.doit();
-  EXPECT_EQ(console.ending(), COperMaint::CEnding::kEndOfInput);
-  EXPECT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(console.ending(), COperMaint::CEnding::kTooLong);
+  EXPECT_TRUE(g_events.empty());
 }
 
 TEST(ConsoleMemory, ALaterDoitRunsALineTooLongToBeHeldOnceThereIsRoom) {
@@ -190,7 +195,65 @@ TEST(ConsoleMemory, ALaterDoitRunsALineTooLongToBeHeldOnceThereIsRoom) {
   EXPECT_EQ(g_events.size(), 3u);
 }
 
-TEST(ConsoleMemory, ALineThatRunsOutOfRoomWhileStdGetlineReadsItEndsTheLoopAsAFailedRead) {
+TEST(ConsoleMemory, ALaterDoitRunsALineTooLongToBeHeldWholeOrNotAtAll) {
+  // The line is read through 16 bytes at a time until the string that holds it cannot grow, which
+  // leaves the input inside it: just before CALL 9 TAIL, with the library's growth of a string. A
+  // buffer of 4096 bytes holds the whole line. A file that seeks and a buffer that holds the line's
+  // start unread it, and a later doit runs it whole; a pipe, and a file whose seek fails, cannot,
+  // and no later doit runs any part of it.
+  const std::string line = std::string(48, 'x') + "CALL 9 TAIL" + std::string(21, 'y');
+  const std::string input = line + "\nREG 2\nEXIT\nREG 3\n";
+  const struct {
+    const char* name;
+    bool pipe, seekfails;
+    std::size_t space;
+    bool unread;
+  } cases[] = {{"a file that seeks", false, false, 16, true},
+               {"a pipe whose buffer holds the line", true, false, 4096, true},
+               {"a pipe", true, false, 16, false},
+               {"a file whose seek fails", false, true, 16, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempFile file(input);
+    int fds[2] = {file.fd(), -1};
+    if (c.pipe) {
+      ASSERT_EQ(pipe(fds), 0);
+      ASSERT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+      close(fds[1]);
+    }
+    std::vector<char> space(c.space);
+    ccsim::CReadBuf buf(fds[0], space.data(), space.size());
+    std::istream in(&buf);
+    std::ostringstream out;
+    CRecorder device;
+    CCapture cout(std::cout);
+    CCapture cerr(std::cerr);
+    const long id = nextid();
+    COperMaint console(in, out);
+    console.assign(device.getid(), device.getid());
+    if (c.seekfails) g_rewind = fds[0];
+    g_refusefrom = 64;
+    console.doit();
+    g_refusefrom = 0;
+    g_rewind = -1;
+    EXPECT_EQ(console.ending(), COperMaint::CEnding::kTooLong);
+    EXPECT_TRUE(in.good());
+    console.doit();
+    if (c.unread) {
+      EXPECT_EQ(console.ending(), COperMaint::CEnding::kExit);
+      EXPECT_EQ(device.got(), (std::vector<std::pair<long, std::string>>{{id, "REG 2"}}));
+      EXPECT_EQ(cerr.text(), line.substr(0, 52) + ": command not found\n");
+      EXPECT_EQ(cout.text(), "Exiting on user request\n");
+    } else {
+      EXPECT_EQ(console.ending(), COperMaint::CEnding::kTooLong);
+      EXPECT_TRUE(device.got().empty());
+      EXPECT_EQ(cerr.text() + cout.text(), "");
+    }
+    if (c.pipe) close(fds[0]);
+  }
+}
+
+TEST(ConsoleMemory, ALineStdGetlineFindsNoMemoryForEndsTheLoopAsAFailedRead) {
   // On a stream buffer other than a CReadBuf, the line grows past what may be allocated while it
   // is read, which std::getline takes for a failed read.
   const std::string part(std::size_t{1} << 20, 'x');

@@ -131,13 +131,26 @@ TEST(Console, ExitLeavesTheRestOfTheInputToTheNextReader) {
   EXPECT_EQ(rest, "REG 2");
 }
 
-TEST(Console, AFailedStreamEndsTheLoopSilently) {
-  std::istringstream in("REG 1\n");
-  in.setstate(std::ios::failbit);
-  const Outcome r = run(in);
-  EXPECT_TRUE(r.db.empty());
-  EXPECT_EQ(r.out + r.cout + r.cerr, "");
-  EXPECT_EQ(r.ending, COperMaint::CEnding::kEndOfInput);
+TEST(Console, AStreamThatIsNotGoodEndsTheLoopSilently) {
+  // One that has failed ends it as the end of the input, one that is bad as a failed read, and so
+  // does one without a stream buffer.
+  const struct {
+    std::ios::iostate state;
+    bool nobuffer;
+    COperMaint::CEnding ending;
+  } cases[] = {{std::ios::failbit, false, COperMaint::CEnding::kEndOfInput},
+               {std::ios::badbit, false, COperMaint::CEnding::kReadFailed},
+               {std::ios::goodbit, true, COperMaint::CEnding::kReadFailed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    std::istringstream text("REG 1\n");
+    std::istream in(c.nobuffer ? nullptr : text.rdbuf());
+    in.setstate(c.state);
+    const Outcome r = run(in);
+    EXPECT_TRUE(r.db.empty());
+    EXPECT_EQ(r.out + r.cout + r.cerr, "");
+    EXPECT_EQ(r.ending, c.ending);
+  }
 }
 
 // A console on an input of its own, with both destinations wired to one recording device, and
@@ -271,17 +284,35 @@ TEST(Console, ADeviceThatRunsOutOfRoomEndsTheInputJustPastItsLine) {
   }
 }
 
-TEST(Console, ExecuteLetsADeviceThatRunsOutOfRoomThroughAndStopsTheConsole) {
-  CFailing device("REG 1", [] { throw std::bad_alloc(); });
-  std::istringstream in("REG 2\n");
-  std::ostringstream out;
-  const long id = nextid();
-  COperMaint console(in, out);
-  console.assign(device.getid(), device.getid());
-  ASSERT_TRUE(console.parse("REG 1"));
-  EXPECT_THROW(console.execute(), std::bad_alloc);
-  console.doit();
-  EXPECT_EQ(texts(device, id), Lines{"REG 1"});
+TEST(Console, AConsoleStoppedOutsideDoitKeepsItsEndingAndReadsNoLine) {
+  // execute lets a device that runs out of room through, having stopped the console; uexit stops
+  // it too.
+  const struct {
+    bool outofroom;
+    CEnding ending;
+    const char* cout;
+  } cases[] = {{true, CEnding::kOutOfRoom, ""},
+               {false, CEnding::kExit, "Exiting on user request\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cout);
+    CFailing device("REG 1", [] { throw std::bad_alloc(); });
+    std::istringstream in("REG 2\n");
+    std::ostringstream out;
+    CCapture cout(std::cout);
+    const long id = nextid();
+    COperMaint console(in, out);
+    console.assign(device.getid(), device.getid());
+    if (c.outofroom) {
+      ASSERT_TRUE(console.parse("REG 1"));
+      EXPECT_THROW(console.execute(), std::bad_alloc);
+    } else {
+      console.uexit();
+    }
+    console.doit();
+    EXPECT_EQ(console.ending(), c.ending);
+    EXPECT_EQ(texts(device, id), c.outofroom ? Lines{"REG 1"} : Lines{});
+    EXPECT_EQ(cout.text(), c.cout);
+  }
 }
 
 TEST(Console, AnyOtherFailureOfADevicePassesThroughDoitUnchanged) {
@@ -355,6 +386,21 @@ TEST(Console, EachEndingIsNotedAndALaterDoitReadsNoFurtherLine) {
     EXPECT_TRUE(device.got().empty());
     EXPECT_EQ(cout.text(), c.ending == CEnding::kExit ? "Exiting on user request\n" : "");
   }
+}
+
+TEST(Console, AfterTheEndOfTheInputALaterDoitReadsOnOnlyOnceTheStreamIsCleared) {
+  // The file grows after the first doit has met its end.
+  CRecorder device;
+  CFileConsole f("REG 1\n", device);
+  f.console.doit();
+  const std::string more = "REG 2\n";
+  ASSERT_EQ(pwrite(f.file.fd(), more.data(), more.size(), 6), static_cast<ssize_t>(more.size()));
+  f.console.doit();
+  EXPECT_EQ(texts(device, f.id), Lines{"REG 1"});
+  f.in.clear();
+  f.console.doit();
+  EXPECT_EQ(texts(device, f.id), (Lines{"REG 1", "REG 2"}));
+  EXPECT_EQ(f.console.ending(), CEnding::kEndOfInput);
 }
 
 // A stream buffer that takes no output at all.
