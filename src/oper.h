@@ -19,10 +19,8 @@
 // while it handles a line, the read loop ends and notes how (see CEnding). Anything else thrown
 // passes through doit unchanged: what a device of another kind throws, or the
 // std::ios_base::failure of a stream whose exceptions() ask for it.
-//
-// The console stops on EXIT, on a command with no action, where a device runs out of room, and
-// where a line too long to be held cannot be unread. A console that has stopped reads no more
-// lines, and every later doit keeps the ending it stopped with.
+// A console that has stopped (see CEnding) reads no more lines, and every later doit keeps the
+// ending it stopped with.
 class COperMaint : private CMessageBus {
  public:
   // How the last doit ended.
@@ -32,8 +30,8 @@ class COperMaint : private CMessageBus {
     kEndOfInput,
     kExit,  // EXIT, or a command with no action; the console stops
     // The stream is bad: a read failed, and the line it cut short did not run; or the stream was
-    // bad before the read, as a stream without a buffer is. On a stream buffer other than a
-    // CReadBuf, so is a line that std::getline finds no memory for.
+    // bad already, as one without a buffer is; or, on a stream buffer other than a CReadBuf,
+    // std::getline found no memory for a line.
     kReadFailed,
     // A line was too long to be held: it did not run and is not kept as the command line. It is
     // unread where it reads through a CReadBuf that still holds its start, or whose descriptor

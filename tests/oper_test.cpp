@@ -488,3 +488,19 @@ TEST_F(CCmdIndexTest, FindsEveryKeyWhereThreeShareASlotAndTheirRunWrapsAround) {
                {"_", 0},    {"", 0},      {"GG", 0},   {"reg", 0},  {"REGX", 0}};
   for (const auto& c : cases) EXPECT_EQ(code(console, c.word), c.code) << '"' << c.word << '"';
 }
+
+TEST_F(CCmdIndexTest, ACommandWithNoActionSaysSoAndStopsTheConsole) {
+  CRecorder device;
+  std::istringstream in("NOOP 1\nREG 2\n");
+  std::ostringstream out;
+  CCapture cout(std::cout);
+  CCapture cerr(std::cerr);
+  COperMaint console(in, out);
+  console.assign(device.getid(), device.getid());
+  add(console, {{"NOOP", 8}});
+  console.doit();
+  EXPECT_EQ(console.ending(), COperMaint::CEnding::kExit);
+  EXPECT_TRUE(device.got().empty());
+  EXPECT_EQ(cerr.text(), "execute error\n");
+  EXPECT_EQ(cout.text(), "Exiting on user request\n");
+}
