@@ -80,16 +80,18 @@ class CWriteBuf final : public std::streambuf {
 
   // The longest line, newline included, that writeline composes before writing it.
   static constexpr std::size_t kLine = 256;
-  // The most pieces of a line that writeline writes with one system call, however long they are.
+  // writeline writes a line of up to kPieces pieces with one system call, however long they are.
   static constexpr std::size_t kPieces = 15;
 
-  // Writes text, with one write(2) unless the descriptor takes only part of it; returns how much
-  // of text was written, which is all of it unless a write fails.
+  // Writes text, with one write(2) unless the descriptor takes only part of it, is interrupted or
+  // must be waited on; returns how much of text was written, which is all of it unless a write
+  // fails.
   std::size_t write(const char* text, std::size_t size);
   // Writes count pieces and a newline as one line: composed and written with one write(2) when
   // they come to fewer than kLine bytes, or else with one writev(2) of the pieces themselves;
-  // more system calls only where the descriptor takes part of the line, or where a line of kLine
-  // bytes or more has more than kPieces pieces. Returns whether all of it was written.
+  // more system calls only where the descriptor takes part of the line, is interrupted or must be
+  // waited on, or where a line of kLine bytes or more has more than kPieces pieces. Returns
+  // whether all of it was written.
   bool writeline(const std::string_view* pieces, std::size_t count);
 
  protected:
@@ -109,8 +111,9 @@ class CWriteBuf final : public std::streambuf {
 // the line that std::getline leaves. A CReadBuf's lines are taken straight from its buffer, which
 // is faster than std::getline's way through the stream buffer's interface, and differ in three
 // ways: the line that a failed read cuts short is unread; where the stream's exceptions() ask for
-// badbit, the failed read throws std::ios_base::failure, not CReadFailure; and a line with no
-// memory for it throws std::bad_alloc and leaves the stream good, where std::getline sets badbit.
+// badbit, the failed read throws std::ios_base::failure, not CReadFailure; and a line too long to
+// be held leaves the stream good, where std::getline sets badbit for one with no memory for it
+// (and next throws std::bad_alloc instead) and failbit for one longer than a string holds.
 // Any other stream buffer is read with std::getline. REQUIRES: the stream keeps its buffer while
 // this object lives.
 class CLineReader {
@@ -132,7 +135,8 @@ class CLineReader {
   CReadBuf* m_buf;  // null when the stream reads through any other buffer
 };
 
-// Gives a standard stream a stream buffer for as long as this object lives.
+// Gives a standard stream a stream buffer for as long as this object lives. Giving it and giving
+// the stream's own back each clear the stream's state, as std::ios::rdbuf does.
 class CRedirect {
  public:
   CRedirect(std::ios& stream, std::streambuf* buf);

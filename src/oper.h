@@ -31,14 +31,15 @@ class COperMaint : private CMessageBus {
     kExit,  // EXIT, or a command with no action; the console stops
     // The stream is bad: a read failed, and the line it cut short did not run; or the stream was
     // bad already, as one without a buffer is; or, on a stream buffer other than a CReadBuf,
-    // std::getline found no memory for a line.
+    // std::getline found no memory for a line and the stream's exceptions() do not ask for badbit.
     kReadFailed,
     // A line was too long to be held: it did not run and is not kept as the command line. It is
     // unread where it reads through a CReadBuf that still holds its start, or whose descriptor
     // can seek back to it; where it cannot be unread, the console stops.
     kTooLong,
     // A device ran out of room while it handled a line: the line ran in part and stays the command
-    // line, and the input is left just past it; the console stops.
+    // line (unless doit forgets it for its size), and the input is left just past it; the
+    // console stops.
     kOutOfRoom,
   };
 
@@ -56,15 +57,17 @@ class COperMaint : private CMessageBus {
   // is not good, so that nothing is read until the caller clears its state. Within doit, a
   // command line longer than 1 MiB (2^20 bytes) is forgotten once it has run.
   void doit();
-  // How the last doit ended. REQUIRES: a doit has returned.
+  // How the last doit that returned ended. REQUIRES: a doit has returned.
   CEnding ending() const;
   // Whether line is a command; a line that has a word is kept as the current command line, and
   // one whose first word is no keyword is reported on standard error.
   bool parse(std::string line);
   // Carries out the command that the last successful parse accepted; does nothing when the last
   // line with a word was no command, no line has been parsed, or the command line was forgotten.
-  // Lets through what the copy of the line for its device throws, and what the device throws; a
-  // device that runs out of room has stopped the console first, with the ending kOutOfRoom.
+  // A command with no action says "execute error" on standard error and stops the console
+  // (uexit). Lets through what the copy of the line for its device throws, and what the device
+  // throws; a device that runs out of room has stopped the console first, with the ending
+  // kOutOfRoom.
   void execute();
   // Prints a reply from device sender on the output stream.
   void receive(long sender, std::string message) override;

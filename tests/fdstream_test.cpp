@@ -614,11 +614,16 @@ TEST(Redirect, LendsAStreamABufferForItsLifetime) {
   std::ostringstream stream;
   std::stringbuf other;
   std::streambuf* const own = stream.rdbuf();
+  // Lending the buffer and giving the stream's own back each clear the stream's state.
+  stream.setstate(std::ios::badbit);
   {
     ccsim::CRedirect redirect(stream, &other);
+    EXPECT_TRUE(stream.good());
     stream << "elsewhere";
+    stream.setstate(std::ios::badbit);
   }
   EXPECT_EQ(stream.rdbuf(), own);
+  EXPECT_TRUE(stream.good());
   EXPECT_EQ(other.str(), "elsewhere");
 }
 

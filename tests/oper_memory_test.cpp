@@ -255,20 +255,26 @@ TEST(ConsoleMemory, ALaterDoitRunsALineTooLongToBeHeldWholeOrNotAtAll) {
 
 TEST(ConsoleMemory, ALineStdGetlineFindsNoMemoryForEndsTheLoopAsAFailedRead) {
   // On a stream buffer other than a CReadBuf, the line grows past what may be allocated while it
-  // is read, which std::getline takes for a failed read.
+  // is read, which std::getline takes for a failed read; unless the stream's exceptions() ask for
+  // badbit, when std::getline lets the failure through and the line is too long to be held.
   const std::string part(std::size_t{1} << 20, 'x');
-  CMeter meter;
-  CTwoPartBuf buf("REG " + part, part + "\nREG 1\n", part.size());
-  std::istream in(&buf);
-  std::ostringstream out;
-  COperMaint console(in, out);
-  console.assign(meter.getid(), meter.getid());
-  g_events.clear();
-  console.doit();
-  g_refusefrom = 0;
-  EXPECT_TRUE(in.bad());
-  EXPECT_EQ(console.ending(), COperMaint::CEnding::kReadFailed);
-  EXPECT_TRUE(g_events.empty());
+  for (const bool exceptions : {false, true}) {
+    SCOPED_TRACE(exceptions);
+    CMeter meter;
+    CTwoPartBuf buf("REG " + part, part + "\nREG 1\n", part.size());
+    std::istream in(&buf);
+    in.exceptions(exceptions ? std::ios::badbit : std::ios::goodbit);
+    std::ostringstream out;
+    COperMaint console(in, out);
+    console.assign(meter.getid(), meter.getid());
+    g_events.clear();
+    console.doit();
+    g_refusefrom = 0;
+    EXPECT_TRUE(in.bad());
+    EXPECT_EQ(console.ending(),
+              exceptions ? COperMaint::CEnding::kTooLong : COperMaint::CEnding::kReadFailed);
+    EXPECT_TRUE(g_events.empty());
+  }
 }
 
 TEST(ConsoleMemory, ExecuteLetsAFailedCopyOfTheLineThrough) {

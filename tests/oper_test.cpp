@@ -322,12 +322,18 @@ TEST(Console, AnyOtherFailureOfADevicePassesThroughDoitUnchanged) {
   const long id = nextid();
   COperMaint console(in, out);
   console.assign(device.getid(), device.getid());
+  // A first doit on the stream made bad ends as a failed read, which the doit that lets the
+  // failure through leaves noted.
+  in.setstate(std::ios::badbit);
+  console.doit();
+  in.clear();
   try {
     console.doit();
     ADD_FAILURE() << "doit returned";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "device broke");
   }
+  EXPECT_EQ(console.ending(), CEnding::kReadFailed);
   // The line that ran stays the command line, and the console has not stopped: a later doit runs
   // the rest of the input.
   device.clear();
