@@ -148,12 +148,20 @@ bool CLineReader::next(std::string& line) {
     return false;
   }
   // What std::getline's sentry does: a stream that is not good reads nothing, and one tied to an
-  // output stream flushes it first.
+  // output stream flushes it first; a flush that throws makes the stream bad, and reads nothing.
   if (!m_in.good()) {
     m_in.setstate(std::ios::failbit);
     return false;
   }
-  if (std::ostream* tied = m_in.tie()) tied->flush();
+  if (std::ostream* tied = m_in.tie()) {
+    try {
+      tied->flush();
+    } catch (...) {
+      m_in.setstate(std::ios::badbit);
+      m_in.setstate(std::ios::failbit);
+      return false;
+    }
+  }
   std::ios::iostate state = std::ios::goodbit;
   try {
     if (!m_buf->readline(line)) state = std::ios::eofbit;
@@ -168,7 +176,12 @@ bool CLineReader::next(std::string& line) {
   return (state & (std::ios::failbit | std::ios::badbit)) == 0;
 }
 
-bool CLineReader::unread() { return m_buf != nullptr && m_buf->unreadline(); }
+bool CLineReader::unread() {
+  if (m_buf == nullptr || !m_buf->unreadline()) return false;
+  // The input is no longer at its end.
+  m_in.clear(m_in.rdstate() & ~std::ios::eofbit);
+  return true;
+}
 
 CWriteBuf::CWriteBuf(int fd) : m_fd(fd) {}
 

@@ -90,7 +90,7 @@ class CWriteBuf final : public std::streambuf {
   // Writes count pieces and a newline as one line: composed and written with one write(2) when
   // they come to fewer than kLine bytes, or else with one writev(2) of the pieces themselves;
   // more system calls only where the descriptor takes part of the line, is interrupted or must be
-  // waited on, or where a line of kLine bytes or more has more than kPieces pieces. Returns
+  // waited on, or where pieces that come to kLine bytes or more are more than kPieces. Returns
   // whether all of it was written.
   bool writeline(const std::string_view* pieces, std::size_t count);
 
@@ -101,7 +101,7 @@ class CWriteBuf final : public std::streambuf {
  private:
   // Goes on writing text after its first write(2) returned put.
   std::size_t writerest(const char* text, std::size_t size, ssize_t put);
-  // Writes a line of kLine bytes or more, with writev(2).
+  // Writes a line whose pieces come to kLine bytes or more, with writev(2).
   bool writepieces(const std::string_view* pieces, std::size_t count);
 
   int m_fd;
@@ -110,9 +110,10 @@ class CWriteBuf final : public std::streambuf {
 // Reads the lines of a stream, each up to and without its newline, and leaves the state bits and
 // the line that std::getline leaves. A CReadBuf's lines are taken straight from its buffer, which
 // is faster than std::getline's way through the stream buffer's interface, and differ in three
-// ways: the line that a failed read cuts short is unread; where the stream's exceptions() ask for
-// badbit, the failed read throws std::ios_base::failure, not CReadFailure; and a line too long to
-// be held leaves the stream good, where std::getline sets badbit for one with no memory for it
+// ways: the line that a failed read cuts short is unread where the buffer can unread it; where
+// the stream's exceptions() ask for badbit, a failed read, or a flush of the tied stream that
+// throws, throws std::ios_base::failure, not what the read or the flush threw; and a line too long
+// to be held leaves the stream good, where std::getline sets badbit for one with no memory for it
 // (and next throws std::bad_alloc instead) and failbit for one longer than a string holds.
 // Any other stream buffer is read with std::getline. REQUIRES: the stream keeps its buffer while
 // this object lives.
@@ -126,8 +127,9 @@ class CLineReader {
   // than a string can hold throws std::length_error, and one with no memory for it std::bad_alloc
   // where it is read from a CReadBuf.
   bool next(std::string& line);
-  // Unreads the line last read, or the one too long to be held, where it came from a CReadBuf;
-  // returns whether it did. Any other stream is left as it is.
+  // Unreads the line last read, or the one too long to be held, where it came from a CReadBuf, and
+  // then clears eofbit, as std::istream::unget does; returns whether it did. Any other stream is
+  // left as it is.
   bool unread();
 
  private:

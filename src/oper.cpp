@@ -99,6 +99,12 @@ void COperMaint::doit() {
 
 COperMaint::CEnding COperMaint::ending() const { return m_ending; }
 
+void COperMaint::stop(CEnding ending) {
+  if (m_exit) return;
+  m_exit = true;
+  m_ending = ending;
+}
+
 void COperMaint::forget() {
   std::string().swap(m_cmdline);
   m_cmd = m_cmdtab.end();
@@ -146,10 +152,7 @@ void COperMaint::execute() {
       return message;
     }());
   } catch (const std::exception& e) {
-    if (made && outofroom(e)) {
-      m_exit = true;
-      m_ending = CEnding::kOutOfRoom;
-    }
+    if (made && outofroom(e)) stop(CEnding::kOutOfRoom);
     throw;
   }
 }
@@ -159,7 +162,6 @@ void COperMaint::receive(long sender, std::string message) {
 }
 
 void COperMaint::uexit() {
-  m_exit = true;
-  m_ending = CEnding::kExit;
+  stop(CEnding::kExit);
   putline(std::cout, "Exiting on user request");
 }

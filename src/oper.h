@@ -19,8 +19,8 @@
 // while it handles a line, the read loop ends and notes how (see CEnding). Anything else thrown
 // passes through doit unchanged: what a device of another kind throws, or the
 // std::ios_base::failure of a stream whose exceptions() ask for it.
-// A console that has stopped (see CEnding) reads no more lines, and every later doit keeps the
-// ending it stopped with.
+// A console that has stopped (see CEnding) reads no more lines and keeps the ending it first
+// stopped with.
 class COperMaint : private CMessageBus {
  public:
   // How the last doit ended.
@@ -30,8 +30,9 @@ class COperMaint : private CMessageBus {
     kEndOfInput,
     kExit,  // EXIT, or a command with no action; the console stops
     // The stream is bad: a read failed, and the line it cut short did not run; or the stream was
-    // bad already, as one without a buffer is; or, on a stream buffer other than a CReadBuf,
-    // std::getline found no memory for a line and the stream's exceptions() do not ask for badbit.
+    // bad already, as one without a buffer is; or a flush of the stream tied to it threw; or,
+    // on a stream buffer other than a CReadBuf, std::getline found no memory for a line and the
+    // stream's exceptions() do not ask for badbit.
     kReadFailed,
     // A line was too long to be held: it did not run and is not kept as the command line. It is
     // unread where it reads through a CReadBuf that still holds its start, or whose descriptor
@@ -43,13 +44,14 @@ class COperMaint : private CMessageBus {
     kOutOfRoom,
   };
 
-  // Reads commands from in and prints replies on out; neither stream is owned.
+  // Reads commands from in and prints replies on out; neither stream is owned. Throws
+  // std::bad_alloc where there is no memory for the console, which then does not exist.
   COperMaint(std::istream& in, std::ostream& out);
   ~COperMaint() override;
 
   // Sets the ids of the session controller and the database device, both 0 until then.
   void assign(long scid, long dbid);
-  // Fills the command table.
+  // Fills the command table; throws std::bad_alloc where there is no memory for it.
   void init();
   // The read loop: runs each line of the input until one of the endings, and notes which. A later
   // doit on a console that has not stopped reads on from where the input was left: a line too
@@ -57,7 +59,8 @@ class COperMaint : private CMessageBus {
   // is not good, so that nothing is read until the caller clears its state. Within doit, a
   // command line longer than 1 MiB (2^20 bytes) is forgotten once it has run.
   void doit();
-  // How the last doit that returned ended. REQUIRES: a doit has returned.
+  // The ending the console stopped with, or, while it has not stopped, that of the last doit that
+  // returned. REQUIRES: a doit has returned, or the console has stopped.
   CEnding ending() const;
   // Whether line is a command; a line that has a word is kept as the current command line, and
   // one whose first word is no keyword is reported on standard error.
@@ -67,11 +70,12 @@ class COperMaint : private CMessageBus {
   // A command with no action says "execute error" on standard error and stops the console
   // (uexit). Lets through what the copy of the line for its device throws, and what the device
   // throws; a device that runs out of room has stopped the console first, with the ending
-  // kOutOfRoom.
+  // kOutOfRoom unless it had stopped already.
   void execute();
   // Prints a reply from device sender on the output stream.
   void receive(long sender, std::string message) override;
-  // Stops the console, with the ending kExit, and says so on standard output.
+  // Stops the console, with the ending kExit unless it has stopped already, and says so on
+  // standard output.
   void uexit();
 
  private:
@@ -86,6 +90,8 @@ class COperMaint : private CMessageBus {
   void index();
   // The entry of m_cmdtab whose keyword is word, or m_cmdtab.end().
   CCmdTab::const_iterator find(std::string_view word) const;
+  // Stops the console with ending, unless it has stopped already.
+  void stop(CEnding ending);
   // Drops the command line, and with it the accepted command.
   void forget();
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -384,6 +385,57 @@ TEST(LineReader, FlushesATiedStreamBeforeEachReadAsStdGetlineDoes) {
   EXPECT_EQ(counter.syncs, reference.syncs);
 }
 
+// A string buffer whose sync fails: by its result, or by throwing std::bad_alloc.
+class CFailingSync : public std::stringbuf {
+ public:
+  explicit CFailingSync(bool throws) : m_throws(throws) {}
+
+ protected:
+  int sync() override {
+    if (m_throws) throw std::bad_alloc();
+    return -1;
+  }
+
+ private:
+  bool m_throws;
+};
+
+TEST(LineReader, AFlushOfTheTiedStreamThatThrowsLeavesWhatStdGetlineLeaves) {
+  // The tied stream's exceptions() ask for badbit, so its flush throws; std::getline makes the
+  // input bad and reads nothing, and rethrows what the flush threw where the input's exceptions()
+  // ask for badbit, where a CReadBuf's line reader throws std::ios_base::failure.
+  for (const bool throws : {false, true}) {
+    for (const bool exceptions : {false, true}) {
+      SCOPED_TRACE(std::string(throws ? "bad_alloc" : "-1") + (exceptions ? ", exceptions" : ""));
+      CFailingSync referencesync(throws), sync(throws);
+      std::ostream referencetied(&referencesync), tied(&sync);
+      referencetied.exceptions(std::ios::badbit);
+      tied.exceptions(std::ios::badbit);
+      std::istringstream reference("REG 1\n");
+      CTempFile file("REG 1\n");
+      char space[kSpace];
+      CReadBuf buf(file.fd(), space, sizeof space);
+      std::istream in(&buf);
+      reference.tie(&referencetied);
+      in.tie(&tied);
+      reference.exceptions(exceptions ? std::ios::badbit : std::ios::goodbit);
+      in.exceptions(exceptions ? std::ios::badbit : std::ios::goodbit);
+      std::string wantline = "kept", line = "kept";
+      ccsim::CLineReader reader(in);
+      if (exceptions) {
+        EXPECT_ANY_THROW(std::getline(reference, wantline));
+        EXPECT_THROW(reader.next(line), std::ios_base::failure);
+        EXPECT_TRUE(reference.bad() && in.bad());
+      } else {
+        EXPECT_FALSE(std::getline(reference, wantline));
+        EXPECT_FALSE(reader.next(line));
+        EXPECT_EQ(in.rdstate(), reference.rdstate());
+      }
+      EXPECT_EQ(line, wantline);
+    }
+  }
+}
+
 TEST(ReadBuf, SyncLeavesAFileThatCanSeekJustPastWhatWasConsumed) {
   const std::string rest = "REST 1\n" + std::string(70000, 'r') + "\n";
   for (const std::string& first : {std::string("EXIT\n"), std::string(70000, 'x') + "\n"}) {
@@ -469,6 +521,20 @@ TEST(ReadBuf, UnreadLeavesTheLastLineToTheNextReader) {
     EXPECT_EQ(buf.pubsync(), 0);
     EXPECT_EQ(readall(in), (CReading{rest, std::ios::eofbit | std::ios::failbit}));
     close(fds[0]);
+  }
+  // A last line without a newline, which reached the end of the input, is read again once unread:
+  // the stream is no longer at its end.
+  {
+    CTempFile file("REG 1\nCALL 2");
+    char space[kSpace];
+    CReadBuf buf(file.fd(), space, sizeof space);
+    std::istream in(&buf);
+    ccsim::CLineReader reader(in);
+    std::string got;
+    ASSERT_TRUE(reader.next(got) && reader.next(got) && in.eof());
+    EXPECT_TRUE(reader.unread());
+    EXPECT_TRUE(in.good());
+    EXPECT_EQ(readall(in), (CReading{{"CALL 2"}, std::ios::eofbit | std::ios::failbit}));
   }
   // Any other stream is left as it is.
   std::istringstream other("REG 1\nCALL 2\n");

@@ -25,9 +25,10 @@ namespace {
 
 std::size_t g_live = 0;  // bytes currently allocated through operator new
 
-// When g_refusefrom is not 0, every allocation of at least that many bytes fails, and is counted
-// in g_refusals.
+// When g_refusefrom is not 0, every allocation of at least that many bytes fails, but for the
+// first g_spare of them, and is counted in g_refusals.
 std::size_t g_refusefrom = 0;
+std::size_t g_spare = 0;
 std::size_t g_refusals = 0;
 // When not -1, a descriptor whose offset the first refusal moves back to the start of its file,
 // as another reader of the same open file may, so that a seek back over a line would pass it.
@@ -36,7 +37,8 @@ int g_rewind = -1;
 }  // namespace
 
 void* operator new(std::size_t size) {
-  if (g_refusefrom != 0 && size >= g_refusefrom) {
+  if (g_refusefrom != 0 && size >= g_refusefrom && g_spare-- == 0) {
+    g_spare = 0;
     ++g_refusals;
     if (g_rewind != -1) lseek(std::exchange(g_rewind, -1), 0, SEEK_SET);
     throw std::bad_alloc();
@@ -250,6 +252,47 @@ TEST(ConsoleMemory, ALaterDoitRunsALineTooLongToBeHeldWholeOrNotAtAll) {
       EXPECT_EQ(cerr.text() + cout.text(), "");
     }
     if (c.pipe) close(fds[0]);
+  }
+}
+
+TEST(ConsoleMemory, ALastLineWithoutANewlineThatIsUnreadRunsInALaterDoit) {
+  // The line is read whole up to the end of the input, then its copy for the device finds no
+  // memory; unread, it is no longer at the end, and the next doit runs it.
+  const std::string line = "REG " + std::string(200, 'x');
+  CTempFile file("REG 1\n" + line);
+  std::vector<char> space(4096);
+  ccsim::CReadBuf buf(file.fd(), space.data(), space.size());
+  std::istream in(&buf);
+  std::ostringstream out;
+  CRecorder device;
+  const long id = nextid();
+  COperMaint console(in, out);
+  console.assign(device.getid(), device.getid());
+  g_refusefrom = line.size();
+  g_spare = 1;
+  g_refusals = 0;
+  console.doit();
+  g_refusefrom = 0;
+  ASSERT_EQ(g_refusals, 1u);
+  EXPECT_EQ(console.ending(), COperMaint::CEnding::kTooLong);
+  console.doit();
+  EXPECT_EQ(console.ending(), COperMaint::CEnding::kEndOfInput);
+  EXPECT_EQ(device.got(), (std::vector<std::pair<long, std::string>>{{id, "REG 1"}, {id, line}}));
+}
+
+TEST(ConsoleMemory, AConsoleWithNoMemoryThrowsBadAllocAndLeavesNoDevice) {
+  // No memory at all, and none past the console's entry in the router.
+  for (const std::size_t spare : {0, 1}) {
+    SCOPED_TRACE(spare);
+    std::istringstream in;
+    std::ostringstream out;
+    const std::string before = router();
+    g_refusefrom = 1;
+    g_spare = spare;
+    EXPECT_THROW(COperMaint(in, out), std::bad_alloc);
+    g_refusefrom = 0;
+    g_spare = 0;
+    EXPECT_EQ(router(), before);
   }
 }
 

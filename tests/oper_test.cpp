@@ -284,17 +284,11 @@ TEST(Console, ADeviceThatRunsOutOfRoomEndsTheInputJustPastItsLine) {
   }
 }
 
-TEST(Console, AConsoleStoppedOutsideDoitKeepsItsEndingAndReadsNoLine) {
-  // execute lets a device that runs out of room through, having stopped the console; uexit stops
-  // it too.
-  const struct {
-    bool outofroom;
-    CEnding ending;
-    const char* cout;
-  } cases[] = {{true, CEnding::kOutOfRoom, ""},
-               {false, CEnding::kExit, "Exiting on user request\n"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.cout);
+TEST(Console, AConsoleStoppedOutsideDoitKeepsTheEndingItFirstStoppedWithAndReadsNoLine) {
+  // execute lets a device that runs out of room through, having stopped the console, and uexit
+  // stops it too; each in turn comes first, and the other then leaves the ending as it is.
+  for (const bool outofroomfirst : {true, false}) {
+    SCOPED_TRACE(outofroomfirst ? "out of room, then uexit" : "uexit, then out of room");
     CFailing device("REG 1", [] { throw std::bad_alloc(); });
     std::istringstream in("REG 2\n");
     std::ostringstream out;
@@ -302,16 +296,23 @@ TEST(Console, AConsoleStoppedOutsideDoitKeepsItsEndingAndReadsNoLine) {
     const long id = nextid();
     COperMaint console(in, out);
     console.assign(device.getid(), device.getid());
-    if (c.outofroom) {
+    const auto outofroom = [&] {
       ASSERT_TRUE(console.parse("REG 1"));
       EXPECT_THROW(console.execute(), std::bad_alloc);
+    };
+    if (outofroomfirst) {
+      outofroom();
+      EXPECT_EQ(console.ending(), CEnding::kOutOfRoom);
+      console.uexit();
     } else {
       console.uexit();
+      EXPECT_EQ(console.ending(), CEnding::kExit);
+      outofroom();
     }
     console.doit();
-    EXPECT_EQ(console.ending(), c.ending);
-    EXPECT_EQ(texts(device, id), c.outofroom ? Lines{"REG 1"} : Lines{});
-    EXPECT_EQ(cout.text(), c.cout);
+    EXPECT_EQ(console.ending(), outofroomfirst ? CEnding::kOutOfRoom : CEnding::kExit);
+    EXPECT_EQ(texts(device, id), Lines{"REG 1"});
+    EXPECT_EQ(cout.text(), "Exiting on user request\n");
   }
 }
 
