@@ -80,7 +80,8 @@ class CWriteBuf final : public std::streambuf {
 
   // The longest line, newline included, that writeline composes before writing it.
   static constexpr std::size_t kLine = 256;
-  // writeline writes a line of up to kPieces pieces with one system call, however long they are.
+  // writeline writes a line of up to kPieces pieces with one system call, however long they are,
+  // unless the descriptor takes only part of it.
   static constexpr std::size_t kPieces = 15;
 
   // Writes text, with one write(2) unless the descriptor takes only part of it, is interrupted or
@@ -125,7 +126,7 @@ class CLineReader {
 
   // Replaces line with the next line of the stream; returns whether a line was read. A line longer
   // than a string can hold throws std::length_error, and one with no memory for it std::bad_alloc
-  // where it is read from a CReadBuf.
+  // where it is read from a CReadBuf or the stream's exceptions() ask for badbit.
   bool next(std::string& line);
   // Unreads the line last read, or the one too long to be held, where it came from a CReadBuf, and
   // then clears eofbit, as std::istream::unget does; returns whether it did. Any other stream is
@@ -138,7 +139,8 @@ class CLineReader {
 };
 
 // Gives a standard stream a stream buffer for as long as this object lives. Giving it and giving
-// the stream's own back each clear the stream's state, as std::ios::rdbuf does.
+// the stream's own back each clear the stream's state, as std::ios::rdbuf does. REQUIRES: where
+// the stream's exceptions() ask for badbit, neither buffer is null.
 class CRedirect {
  public:
   CRedirect(std::ios& stream, std::streambuf* buf);

@@ -80,8 +80,13 @@ void COperMaint::doit() {
       if (parse(std::move(line))) execute();
       if (m_cmdline.size() > kHuge) forget();
     }
-    // A console that has stopped, in this doit or before, keeps the ending it stopped with.
-    if (!m_exit) m_ending = m_in.bad() ? CEnding::kReadFailed : CEnding::kEndOfInput;
+    // A read that failed may have left the input inside a line, so it stops the console rather
+    // than let a later doit run the rest of that line as a line of its own.
+    if (m_in.bad()) {
+      stop(CEnding::kReadFailed);
+    } else if (!m_exit) {
+      m_ending = CEnding::kEndOfInput;
+    }
   } catch (const std::exception& e) {
     if (!outofroom(e)) throw;
     if (m_exit) {

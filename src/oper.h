@@ -14,25 +14,27 @@
 
 #include "mesbus.h"
 
-// Where a line is too long to be held (reading it or copying it for its device throws
-// std::bad_alloc, or std::length_error past what a string holds), or a device runs out of room
-// while it handles a line, the read loop ends and notes how (see CEnding). Anything else thrown
-// passes through doit unchanged: what a device of another kind throws, or the
-// std::ios_base::failure of a stream whose exceptions() ask for it.
-// A console that has stopped (see CEnding) reads no more lines and keeps the ending it first
-// stopped with.
+// Where std::bad_alloc, or std::length_error past what a string holds, reaches the read loop
+// before a device has the line (from reading the line or copying it, for instance), the line is
+// taken to be too long to be held; once a device has the line, the device ran out of room. Either
+// way the loop ends and notes how (see CEnding). Anything else thrown passes through doit
+// unchanged: what a device of another kind throws, or, from any operation that reads or writes a
+// stream, the std::ios_base::failure of a stream whose exceptions() ask for it and what a flush of
+// a stream tied to it throws. A console that has stopped (see CEnding) reads no more lines and
+// keeps the ending it first stopped with.
 class COperMaint : private CMessageBus {
  public:
   // How the last doit ended.
   enum class CEnding {
-    // No further line was read, and the stream is not bad: the input ended, or the stream had
-    // already failed without going bad.
+    // No further line was read, and the stream is not bad: its buffer gave the end of the input
+    // (some, such as that of std::cin while it is synchronised with stdio, give it for a failed
+    // read as well), or the stream had already failed without going bad.
     kEndOfInput,
     kExit,  // EXIT, or a command with no action; the console stops
     // The stream is bad: a read failed, and the line it cut short did not run; or the stream was
-    // bad already, as one without a buffer is; or a flush of the stream tied to it threw; or,
-    // on a stream buffer other than a CReadBuf, std::getline found no memory for a line and the
-    // stream's exceptions() do not ask for badbit.
+    // bad already, as one without a buffer is; or, where the stream's exceptions() do not ask for
+    // badbit, a flush of the stream tied to it threw, or std::getline (on a stream buffer other
+    // than a CReadBuf) found no memory for a line. The console stops.
     kReadFailed,
     // A line was too long to be held: it did not run and is not kept as the command line. It is
     // unread where it reads through a CReadBuf that still holds its start, or whose descriptor
@@ -55,15 +57,15 @@ class COperMaint : private CMessageBus {
   void init();
   // The read loop: runs each line of the input until one of the endings, and notes which. A later
   // doit on a console that has not stopped reads on from where the input was left: a line too
-  // long to be held that was unread comes first, and after kEndOfInput or kReadFailed the stream
-  // is not good, so that nothing is read until the caller clears its state. Within doit, a
-  // command line longer than 1 MiB (2^20 bytes) is forgotten once it has run.
+  // long to be held that was unread comes first, and after kEndOfInput the stream is not good, so
+  // that nothing is read until the caller clears its state. Within doit, a command line longer
+  // than 1 MiB (2^20 bytes) is forgotten once it has run, unless its run lets a failure through.
   void doit();
   // The ending the console stopped with, or, while it has not stopped, that of the last doit that
   // returned. REQUIRES: a doit has returned, or the console has stopped.
   CEnding ending() const;
-  // Whether line is a command; a line that has a word is kept as the current command line, and
-  // one whose first word is no keyword is reported on standard error.
+  // Whether line is a command. One whose first word is no keyword is reported on standard error,
+  // and then any line that has a word is kept as the current command line.
   bool parse(std::string line);
   // Carries out the command that the last successful parse accepted; does nothing when the last
   // line with a word was no command, no line has been parsed, or the command line was forgotten.

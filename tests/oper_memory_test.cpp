@@ -11,6 +11,7 @@
 #include <istream>
 #include <new>
 #include <sstream>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <utility>
@@ -278,6 +279,31 @@ TEST(ConsoleMemory, ALastLineWithoutANewlineThatIsUnreadRunsInALaterDoit) {
   console.doit();
   EXPECT_EQ(console.ending(), COperMaint::CEnding::kEndOfInput);
   EXPECT_EQ(device.got(), (std::vector<std::pair<long, std::string>>{{id, "REG 1"}, {id, line}}));
+}
+
+// A device that throws std::runtime_error for every message.
+class CBroken : public CMessageBus {
+ public:
+  void receive(long, std::string) override { throw std::runtime_error("broken"); }
+};
+
+TEST(ConsoleMemory, ADoitThatLetsAFailureThroughLeavesTheEndingOfTheDoitBefore) {
+  // The first doit ends as kTooLong with the line unread, which the next one runs.
+  const std::string line = "REG " + std::string(200, 'x');
+  CTempFile file(line + "\n");
+  std::vector<char> space(4096);
+  ccsim::CReadBuf buf(file.fd(), space.data(), space.size());
+  std::istream in(&buf);
+  std::ostringstream out;
+  CBroken device;
+  COperMaint console(in, out);
+  console.assign(device.getid(), device.getid());
+  g_refusefrom = line.size();
+  console.doit();
+  g_refusefrom = 0;
+  EXPECT_EQ(console.ending(), COperMaint::CEnding::kTooLong);
+  EXPECT_THROW(console.doit(), std::runtime_error);
+  EXPECT_EQ(console.ending(), COperMaint::CEnding::kTooLong);
 }
 
 TEST(ConsoleMemory, AConsoleWithNoMemoryThrowsBadAllocAndLeavesNoDevice) {

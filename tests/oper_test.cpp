@@ -323,18 +323,12 @@ TEST(Console, AnyOtherFailureOfADevicePassesThroughDoitUnchanged) {
   const long id = nextid();
   COperMaint console(in, out);
   console.assign(device.getid(), device.getid());
-  // A first doit on the stream made bad ends as a failed read, which the doit that lets the
-  // failure through leaves noted.
-  in.setstate(std::ios::badbit);
-  console.doit();
-  in.clear();
   try {
     console.doit();
     ADD_FAILURE() << "doit returned";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "device broke");
   }
-  EXPECT_EQ(console.ending(), CEnding::kReadFailed);
   // The line that ran stays the command line, and the console has not stopped: a later doit runs
   // the rest of the input.
   device.clear();
@@ -357,6 +351,46 @@ class CFailingReadBuf : public std::streambuf {
  private:
   std::string m_text;
 };
+
+// Hands out a first text, fails the read after it once, and then hands out a second text.
+class CFailingOnceReadBuf : public std::streambuf {
+ public:
+  CFailingOnceReadBuf(std::string first, std::string second)
+      : m_first(std::move(first)), m_second(std::move(second)) {
+    setg(m_first.data(), m_first.data(), m_first.data() + m_first.size());
+  }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (m_failed) return traits_type::eof();
+    m_failed = true;
+    setg(m_second.data(), m_second.data(), m_second.data() + m_second.size());
+    throw std::runtime_error("the read failed");
+  }
+
+ private:
+  std::string m_first, m_second;
+  bool m_failed = false;
+};
+
+TEST(Console, AReadThatFailsPartWayStopsTheConsoleSoNoLaterDoitRunsTheRestOfItsLine) {
+  // std::getline has taken the start of the line cut short from the buffer, and the read after
+  // the failure would give the rest of it as a line of its own.
+  CRecorder device;
+  CFailingOnceReadBuf failing("REG 1\nUNREG xyz ", "REG cut\nREG 3\n");
+  std::istream in(&failing);
+  std::ostringstream out;
+  const long id = nextid();
+  COperMaint console(in, out);
+  console.assign(device.getid(), device.getid());
+  console.doit();
+  EXPECT_EQ(console.ending(), CEnding::kReadFailed);
+  in.clear();
+  console.doit();
+  EXPECT_EQ(console.ending(), CEnding::kReadFailed);
+  EXPECT_EQ(texts(device, id), Lines{"REG 1"});
+}
 
 TEST(Console, EachEndingIsNotedAndALaterDoitReadsNoFurtherLine) {
   // Every input holds more after where it ends; a second doit reads none of it and ends the same
