@@ -80,8 +80,8 @@ class CWriteBuf final : public std::streambuf {
 
   // The longest line, newline included, that writeline composes before writing it.
   static constexpr std::size_t kLine = 256;
-  // writeline writes a line of up to kPieces pieces with one system call, however long they are,
-  // unless the descriptor takes only part of it.
+  // A line of up to kPieces pieces, however long they are, goes with one system call, but where
+  // writeline says otherwise.
   static constexpr std::size_t kPieces = 15;
 
   // Writes text, with one write(2) unless the descriptor takes only part of it, is interrupted or
@@ -114,8 +114,8 @@ class CWriteBuf final : public std::streambuf {
 // ways: the line that a failed read cuts short is unread where the buffer can unread it; where
 // the stream's exceptions() ask for badbit, a failed read, or a flush of the tied stream that
 // throws, throws std::ios_base::failure, not what the read or the flush threw; and a line too long
-// to be held leaves the stream good, where std::getline sets badbit for one with no memory for it
-// (and next throws std::bad_alloc instead) and failbit for one longer than a string holds.
+// to be held throws and leaves the stream good, where std::getline sets badbit for one with no
+// memory for it and failbit for one longer than a string holds.
 // Any other stream buffer is read with std::getline. REQUIRES: the stream keeps its buffer while
 // this object lives.
 class CLineReader {

@@ -1,6 +1,5 @@
 #include "oper.h"
 
-#include <exception>
 #include <iostream>
 #include <new>
 #include <stdexcept>
@@ -15,11 +14,18 @@ using ccsim::putline;
 
 namespace {
 
-// Whether e says that a text ran out of room: no memory for it, or more than a string can hold,
-// which 32-bit x86 reaches at 1 GiB.
-bool outofroom(const std::exception& e) {
-  return dynamic_cast<const std::bad_alloc*>(&e) != nullptr ||
-         dynamic_cast<const std::length_error*>(&e) != nullptr;
+// Whether the exception being handled says that a text ran out of room: no memory for it, or
+// more than a string can hold, which 32-bit x86 reaches at 1 GiB. REQUIRES: a handler is active.
+bool outofroom() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (const std::length_error&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -87,8 +93,12 @@ void COperMaint::doit() {
     } else if (!m_exit) {
       m_ending = CEnding::kEndOfInput;
     }
-  } catch (const std::exception& e) {
-    if (!outofroom(e)) throw;
+  } catch (...) {
+    if (!outofroom()) {
+      // What passes through stops a console whose input it left bad, as a failed read does.
+      if (m_in.bad()) stop(CEnding::kReadFailed);
+      throw;
+    }
     if (m_exit) {
       // execute stopped the console: the device had the line and ran part of it.
       if (m_cmdline.size() > kHuge) forget();
@@ -156,8 +166,8 @@ void COperMaint::execute() {
       made = true;
       return message;
     }());
-  } catch (const std::exception& e) {
-    if (made && outofroom(e)) stop(CEnding::kOutOfRoom);
+  } catch (...) {
+    if (made && outofroom()) stop(CEnding::kOutOfRoom);
     throw;
   }
 }

@@ -14,27 +14,30 @@
 
 #include "mesbus.h"
 
-// Where std::bad_alloc, or std::length_error past what a string holds, reaches the read loop
-// before a device has the line (from reading the line or copying it, for instance), the line is
-// taken to be too long to be held; once a device has the line, the device ran out of room. Either
-// way the loop ends and notes how (see CEnding). Anything else thrown passes through doit
-// unchanged: what a device of another kind throws, or, from any operation that reads or writes a
-// stream, the std::ios_base::failure of a stream whose exceptions() ask for it and what a flush of
-// a stream tied to it throws. A console that has stopped (see CEnding) reads no more lines and
-// keeps the ending it first stopped with.
+// Where std::bad_alloc or std::length_error (which the library throws past what a string holds),
+// from whatever threw it, reaches the read loop before a device has the line (from reading the
+// line or copying it, for instance), the line is taken to be too long to be held; once a device
+// has the line, the device ran out of room. Either way the loop ends and notes how (see CEnding).
+// Anything else thrown passes through doit unchanged, and stops the console with kReadFailed
+// where it leaves the input bad: what a device throws otherwise; the std::ios_base::failure of a
+// stream whose exceptions() ask for a state that an operation sets; and, from an operation that
+// writes a stream, what a flush of the stream tied to it throws. A console that has stopped (see
+// CEnding) reads no more lines and keeps the ending it first stopped with.
 class COperMaint : private CMessageBus {
  public:
   // How the last doit ended.
   enum class CEnding {
-    // No further line was read, and the stream is not bad: its buffer gave the end of the input
-    // (some, such as that of std::cin while it is synchronised with stdio, give it for a failed
-    // read as well), or the stream had already failed without going bad.
+    // No further line was read, and the stream is not bad: its buffer gave the end of the input,
+    // or the stream had already failed without going bad. Some buffers, such as that of std::cin
+    // while it is synchronised with stdio, give the end for a failed read as well, and the line
+    // that the read cut short has then run as far as it was read.
     kEndOfInput,
     kExit,  // EXIT, or a command with no action; the console stops
-    // The stream is bad: a read failed, and the line it cut short did not run; or the stream was
-    // bad already, as one without a buffer is; or, where the stream's exceptions() do not ask for
-    // badbit, a flush of the stream tied to it threw, or std::getline (on a stream buffer other
-    // than a CReadBuf) found no memory for a line. The console stops.
+    // The input stream is bad, and the console stops: a read failed, and the line it cut short did
+    // not run; or something else made the stream bad, such as its having no buffer, a failed write
+    // where it is the output stream too, a flush of the stream tied to it that threw, or
+    // std::getline (on a stream buffer other than a CReadBuf) finding no memory for a line where
+    // the stream's exceptions() do not ask for badbit.
     kReadFailed,
     // A line was too long to be held: it did not run and is not kept as the command line. It is
     // unread where it reads through a CReadBuf that still holds its start, or whose descriptor
@@ -58,8 +61,10 @@ class COperMaint : private CMessageBus {
   // The read loop: runs each line of the input until one of the endings, and notes which. A later
   // doit on a console that has not stopped reads on from where the input was left: a line too
   // long to be held that was unread comes first, and after kEndOfInput the stream is not good, so
-  // that nothing is read until the caller clears its state. Within doit, a command line longer
-  // than 1 MiB (2^20 bytes) is forgotten once it has run, unless its run lets a failure through.
+  // that nothing is read until the caller clears its state; reading then begins where the input
+  // ended, which is inside a line where the last line read had no newline and the input has
+  // grown since. Within doit, a command line longer than 1 MiB (2^20 bytes) is forgotten once it
+  // has run, unless its run lets a failure through.
   void doit();
   // The ending the console stopped with, or, while it has not stopped, that of the last doit that
   // returned. REQUIRES: a doit has returned, or the console has stopped.
@@ -67,8 +72,9 @@ class COperMaint : private CMessageBus {
   // Whether line is a command. One whose first word is no keyword is reported on standard error,
   // and then any line that has a word is kept as the current command line.
   bool parse(std::string line);
-  // Carries out the command that the last successful parse accepted; does nothing when the last
-  // line with a word was no command, no line has been parsed, or the command line was forgotten.
+  // Carries out the command that the last successful parse accepted, on a console that has stopped
+  // as on any other; does nothing when the last line with a word was no command, no line has been
+  // parsed, or the command line was forgotten.
   // A command with no action says "execute error" on standard error and stops the console
   // (uexit). Lets through what the copy of the line for its device throws, and what the device
   // throws; a device that runs out of room has stopped the console first, with the ending

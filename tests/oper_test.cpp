@@ -376,17 +376,38 @@ class CFailingOnceReadBuf : public std::streambuf {
 
 TEST(Console, AReadThatFailsPartWayStopsTheConsoleSoNoLaterDoitRunsTheRestOfItsLine) {
   // std::getline has taken the start of the line cut short from the buffer, and the read after
-  // the failure would give the rest of it as a line of its own.
-  CRecorder device;
-  CFailingOnceReadBuf failing("REG 1\nUNREG xyz ", "REG cut\nREG 3\n");
-  std::istream in(&failing);
-  std::ostringstream out;
+  // the failure would give the rest of it as a line of its own. Where the stream's exceptions()
+  // ask for badbit, the failure passes through doit, and the console has stopped all the same.
+  for (const bool exceptions : {false, true}) {
+    SCOPED_TRACE(exceptions);
+    CRecorder device;
+    CFailingOnceReadBuf failing("REG 1\nUNREG xyz ", "REG cut\nREG 3\n");
+    std::istream in(&failing);
+    in.exceptions(exceptions ? std::ios::badbit : std::ios::goodbit);
+    std::ostringstream out;
+    const long id = nextid();
+    COperMaint console(in, out);
+    console.assign(device.getid(), device.getid());
+    if (exceptions) {
+      EXPECT_THROW(console.doit(), std::runtime_error);
+    } else {
+      console.doit();
+    }
+    EXPECT_EQ(console.ending(), CEnding::kReadFailed);
+    in.clear();
+    console.doit();
+    EXPECT_EQ(console.ending(), CEnding::kReadFailed);
+    EXPECT_EQ(texts(device, id), Lines{"REG 1"});
+  }
+}
+
+TEST(Console, AFailedWriteToAnInputThatIsAlsoTheOutputEndsTheLoopAsAFailedRead) {
+  // A string stream open for input only takes no reply.
+  CRecorder device("ack");
+  std::stringstream io("REG 1\nREG 2\n", std::ios::in);
   const long id = nextid();
-  COperMaint console(in, out);
+  COperMaint console(io, io);
   console.assign(device.getid(), device.getid());
-  console.doit();
-  EXPECT_EQ(console.ending(), CEnding::kReadFailed);
-  in.clear();
   console.doit();
   EXPECT_EQ(console.ending(), CEnding::kReadFailed);
   EXPECT_EQ(texts(device, id), Lines{"REG 1"});
