@@ -139,12 +139,17 @@ CLineReader::CLineReader(std::istream& in) : m_in(in), m_buf(nullptr) {
 
 bool CLineReader::next(std::string& line) {
   if (m_buf == nullptr) {
-    if (std::getline(m_in, line)) return true;
     // std::getline stops at the most that a string can hold and fails, with neither an end nor
-    // an error.
-    if (!m_in.eof() && !m_in.bad() && line.size() == line.max_size()) {
-      throw std::length_error("a line longer than a string can hold");
+    // an error, and throws where the stream's exceptions() ask for failbit.
+    const auto toolong = [&] {
+      return !m_in.eof() && !m_in.bad() && line.size() == line.max_size();
+    };
+    try {
+      if (std::getline(m_in, line)) return true;
+    } catch (const std::ios_base::failure&) {
+      if (!toolong()) throw;
     }
+    if (toolong()) throw std::length_error("a line longer than a string can hold");
     return false;
   }
   // What std::getline's sentry does: a stream that is not good reads nothing, and one tied to an

@@ -95,8 +95,9 @@ void COperMaint::doit() {
     }
   } catch (...) {
     if (!outofroom()) {
-      // What passes through stops a console whose input it left bad, as a failed read does.
-      if (m_in.bad()) stop(CEnding::kReadFailed);
+      // What passes through stops a console whose input it left not good, which may be inside a
+      // line that did not run.
+      if (!m_in.good()) stop(m_in.bad() ? CEnding::kReadFailed : CEnding::kEndOfInput);
       throw;
     }
     if (m_exit) {

@@ -18,11 +18,12 @@
 // from whatever threw it, reaches the read loop before a device has the line (from reading the
 // line or copying it, for instance), the line is taken to be too long to be held; once a device
 // has the line, the device ran out of room. Either way the loop ends and notes how (see CEnding).
-// Anything else thrown passes through doit unchanged, and stops the console with kReadFailed
-// where it leaves the input bad: what a device throws otherwise; the std::ios_base::failure of a
-// stream whose exceptions() ask for a state that an operation sets; and, from an operation that
-// writes a stream, what a flush of the stream tied to it throws. A console that has stopped (see
-// CEnding) reads no more lines and keeps the ending it first stopped with.
+// Anything else thrown passes through doit unchanged, and stops the console where it leaves the
+// input not good (with kReadFailed where bad, else kEndOfInput): what a device throws otherwise;
+// the std::ios_base::failure of a stream whose exceptions() ask for a state that an operation sets;
+// and, from an operation that writes a stream, what a flush of the stream tied to it throws. A
+// console that has stopped (see CEnding) reads no more lines and keeps the ending it first stopped
+// with.
 class COperMaint : private CMessageBus {
  public:
   // How the last doit ended.
@@ -30,7 +31,8 @@ class COperMaint : private CMessageBus {
     // No further line was read, and the stream is not bad: its buffer gave the end of the input,
     // or the stream had already failed without going bad. Some buffers, such as that of std::cin
     // while it is synchronised with stdio, give the end for a failed read as well, and the line
-    // that the read cut short has then run as far as it was read.
+    // that the read cut short has then run as far as it was read. A failure at the end that the
+    // stream's exceptions() ask for passes through doit, and the console stops (see above).
     kEndOfInput,
     kExit,  // EXIT, or a command with no action; the console stops
     // The input stream is bad, and the console stops: a read failed, and the line it cut short did
@@ -39,9 +41,9 @@ class COperMaint : private CMessageBus {
     // std::getline (on a stream buffer other than a CReadBuf) finding no memory for a line where
     // the stream's exceptions() do not ask for badbit.
     kReadFailed,
-    // A line was too long to be held: it did not run and is not kept as the command line. It is
-    // unread where it reads through a CReadBuf that still holds its start, or whose descriptor
-    // can seek back to it; where it cannot be unread, the console stops.
+    // A line was taken to be too long to be held: it did not run and is not kept as the command
+    // line. It is unread where it reads through a CReadBuf that still holds its start, or whose
+    // descriptor can seek back to it; where it cannot be unread, the console stops.
     kTooLong,
     // A device ran out of room while it handled a line: the line ran in part and stays the command
     // line (unless doit forgets it for its size), and the input is left just past it; the
@@ -63,8 +65,8 @@ class COperMaint : private CMessageBus {
   // long to be held that was unread comes first, and after kEndOfInput the stream is not good, so
   // that nothing is read until the caller clears its state; reading then begins where the input
   // ended, which is inside a line where the last line read had no newline and the input has
-  // grown since. Within doit, a command line longer than 1 MiB (2^20 bytes) is forgotten once it
-  // has run, unless its run lets a failure through.
+  // grown since. Within doit, the command line is forgotten after each line read while it is
+  // longer than 1 MiB (2^20 bytes), unless that line's run lets a failure through.
   void doit();
   // The ending the console stopped with, or, while it has not stopped, that of the last doit that
   // returned. REQUIRES: a doit has returned, or the console has stopped.
@@ -80,7 +82,8 @@ class COperMaint : private CMessageBus {
   // throws; a device that runs out of room has stopped the console first, with the ending
   // kOutOfRoom unless it had stopped already.
   void execute();
-  // Prints a reply from device sender on the output stream.
+  // Prints a reply from device sender on the output stream, which takes nothing while it is not
+  // good.
   void receive(long sender, std::string message) override;
   // Stops the console, with the ending kExit unless it has stopped already, and says so on
   // standard output.

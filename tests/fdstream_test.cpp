@@ -320,13 +320,18 @@ class CGenerator : public std::streambuf {
 };
 
 TEST(LineReader, ALineLongerThanAStringCanHoldThrowsLengthError) {
-  // Through any stream buffer but a CReadBuf, which the program's own tests reach the limit with.
+  // Through any stream buffer but a CReadBuf, which the program's own tests reach the limit with;
+  // also where the stream's exceptions() ask for failbit, which std::getline sets there.
   std::string line;
   if (line.max_size() > std::size_t{1} << 31) GTEST_SKIP() << "no line here reaches the limit";
-  CGenerator generator(line.max_size() + 1);
-  std::istream in(&generator);
-  EXPECT_THROW(ccsim::CLineReader(in).next(line), std::length_error);
-  EXPECT_FALSE(in.bad());
+  for (const std::ios::iostate exceptions : {std::ios::goodbit, std::ios::failbit}) {
+    SCOPED_TRACE(exceptions);
+    CGenerator generator(line.max_size() + 1);
+    std::istream in(&generator);
+    in.exceptions(exceptions);
+    EXPECT_THROW(ccsim::CLineReader(in).next(line), std::length_error);
+    EXPECT_FALSE(in.bad());
+  }
 }
 
 TEST(LineReader, AStreamThatIsNotGoodReadsNothing) {

@@ -401,6 +401,22 @@ TEST(Console, AReadThatFailsPartWayStopsTheConsoleSoNoLaterDoitRunsTheRestOfItsL
   }
 }
 
+TEST(Console, AFailureAtTheEndThatTheStreamsExceptionsAskForStopsTheConsole) {
+  // The last line, which has no newline, is read, and the end that comes with it throws, as it
+  // does from std::getline; the file then grows, and a later doit runs none of it.
+  CRecorder device;
+  CFileConsole f("REG 1\nREG 2", device);
+  f.in.exceptions(std::ios::eofbit);
+  EXPECT_THROW(f.console.doit(), std::ios_base::failure);
+  EXPECT_EQ(f.console.ending(), CEnding::kEndOfInput);
+  const std::string more = "3\nREG 4\n";
+  ASSERT_EQ(pwrite(f.file.fd(), more.data(), more.size(), 11), static_cast<ssize_t>(more.size()));
+  f.in.clear();
+  f.console.doit();
+  EXPECT_EQ(f.console.ending(), CEnding::kEndOfInput);
+  EXPECT_EQ(texts(device, f.id), Lines{"REG 1"});
+}
+
 TEST(Console, AFailedWriteToAnInputThatIsAlsoTheOutputEndsTheLoopAsAFailedRead) {
   // A string stream open for input only takes no reply.
   CRecorder device("ack");
