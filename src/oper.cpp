@@ -1,5 +1,6 @@
 #include "oper.h"
 
+#include <exception>
 #include <iostream>
 #include <new>
 #include <stdexcept>
@@ -14,18 +15,11 @@ using ccsim::putline;
 
 namespace {
 
-// Whether the exception being handled says that a text ran out of room: no memory for it, or
-// more than a string can hold, which 32-bit x86 reaches at 1 GiB. REQUIRES: a handler is active.
-bool outofroom() {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return true;
-  } catch (const std::length_error&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
+// Whether e says that a text ran out of room: no memory for it, or more than a string can hold,
+// which 32-bit x86 reaches at 1 GiB.
+bool outofroom(const std::exception& e) {
+  return dynamic_cast<const std::bad_alloc*>(&e) != nullptr ||
+         dynamic_cast<const std::length_error*>(&e) != nullptr;
 }
 
 }  // namespace
@@ -81,6 +75,11 @@ void COperMaint::doit() {
   constexpr std::size_t kHuge = 1 << 20;
   ccsim::CLineReader reader(m_in);
   std::string line;
+  // What passes through stops a console whose input it left not good, which may be inside a line
+  // that did not run.
+  const auto passon = [this] {
+    if (!m_in.good()) stop(m_in.bad() ? CEnding::kReadFailed : CEnding::kEndOfInput);
+  };
   try {
     while (!m_exit && reader.next(line)) {
       if (parse(std::move(line))) execute();
@@ -93,11 +92,9 @@ void COperMaint::doit() {
     } else if (!m_exit) {
       m_ending = CEnding::kEndOfInput;
     }
-  } catch (...) {
-    if (!outofroom()) {
-      // What passes through stops a console whose input it left not good, which may be inside a
-      // line that did not run.
-      if (!m_in.good()) stop(m_in.bad() ? CEnding::kReadFailed : CEnding::kEndOfInput);
+  } catch (const std::exception& e) {
+    if (!outofroom(e)) {
+      passon();
       throw;
     }
     if (m_exit) {
@@ -110,6 +107,9 @@ void COperMaint::doit() {
       forget();
       m_ending = CEnding::kTooLong;
     }
+  } catch (...) {
+    passon();
+    throw;
   }
 }
 
@@ -167,8 +167,8 @@ void COperMaint::execute() {
       made = true;
       return message;
     }());
-  } catch (...) {
-    if (made && outofroom()) stop(CEnding::kOutOfRoom);
+  } catch (const std::exception& e) {
+    if (made && outofroom(e)) stop(CEnding::kOutOfRoom);
     throw;
   }
 }

@@ -20,19 +20,20 @@
 // has the line, the device ran out of room. Either way the loop ends and notes how (see CEnding).
 // Anything else thrown passes through doit unchanged, and stops the console where it leaves the
 // input not good (with kReadFailed where bad, else kEndOfInput): what a device throws otherwise;
-// the std::ios_base::failure of a stream whose exceptions() ask for a state that an operation sets;
-// and, from an operation that writes a stream, what a flush of the stream tied to it throws. A
-// console that has stopped (see CEnding) reads no more lines and keeps the ending it first stopped
-// with.
+// the unwinding of a thread that is cancelled; the std::ios_base::failure of a stream whose
+// exceptions() ask for a state that an operation sets; and, from an operation that writes a
+// stream, what a flush of the stream tied to it throws. A console that has stopped (see CEnding)
+// reads no more lines and keeps the ending it first stopped with.
 class COperMaint : private CMessageBus {
  public:
-  // How the last doit ended.
+  // How a doit ended, or the console stopped.
   enum class CEnding {
     // No further line was read, and the stream is not bad: its buffer gave the end of the input,
     // or the stream had already failed without going bad. Some buffers, such as that of std::cin
     // while it is synchronised with stdio, give the end for a failed read as well, and the line
     // that the read cut short has then run as far as it was read. A failure at the end that the
-    // stream's exceptions() ask for passes through doit, and the console stops (see above).
+    // stream's exceptions() ask for passes through doit, and the console stops (see above); a
+    // last line without a newline is then lost, as std::getline loses it.
     kEndOfInput,
     kExit,  // EXIT, or a command with no action; the console stops
     // The input stream is bad, and the console stops: a read failed, and the line it cut short did
@@ -63,10 +64,11 @@ class COperMaint : private CMessageBus {
   // The read loop: runs each line of the input until one of the endings, and notes which. A later
   // doit on a console that has not stopped reads on from where the input was left: a line too
   // long to be held that was unread comes first, and after kEndOfInput the stream is not good, so
-  // that nothing is read until the caller clears its state; reading then begins where the input
-  // ended, which is inside a line where the last line read had no newline and the input has
-  // grown since. Within doit, the command line is forgotten after each line read while it is
-  // longer than 1 MiB (2^20 bytes), unless that line's run lets a failure through.
+  // that nothing is read until the caller clears its state; what the stream buffer gives then
+  // comes from where the input ended, which is inside a line where the last line read had no
+  // newline and the input has grown since (the buffer of std::cin, while it is synchronised with
+  // stdio, gives nothing more). Within doit, the command line is forgotten after each line read
+  // while it is longer than 1 MiB (2^20 bytes), unless that line's run lets a failure through.
   void doit();
   // The ending the console stopped with, or, while it has not stopped, that of the last doit that
   // returned. REQUIRES: a doit has returned, or the console has stopped.

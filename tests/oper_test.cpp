@@ -1,6 +1,7 @@
 #include "oper.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <functional>
@@ -510,6 +511,30 @@ TEST(Console, AFailureThatAStreamsExceptionsAskForPassesThroughDoit) {
     EXPECT_THROW(console.doit(), std::ios_base::failure);
     EXPECT_EQ(texts(device, id), Lines{"REG 1"});
   }
+}
+
+TEST(Console, AThreadCancelledWhileDoitWaitsForALineEnds) {
+  // The unwinding that cancels the thread, at the read(2) that waits on an empty pipe, passes
+  // through doit, which must not keep it.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const auto body = [](void* fd) -> void* {
+    char space[64];
+    ccsim::CReadBuf buf(*static_cast<int*>(fd), space, sizeof space);
+    std::istream in(&buf);
+    std::ostringstream out;
+    COperMaint console(in, out);
+    console.doit();
+    return nullptr;
+  };
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, nullptr, body, &fds[0]), 0);
+  EXPECT_EQ(pthread_cancel(thread), 0);
+  void* result = nullptr;
+  EXPECT_EQ(pthread_join(thread, &result), 0);
+  EXPECT_EQ(result, PTHREAD_CANCELED);
+  close(fds[0]);
+  close(fds[1]);
 }
 
 TEST(Console, AReplyToAConsoleThatIsGoneIsLost) {
