@@ -516,6 +516,9 @@ TEST(Console, AFailureThatAStreamsExceptionsAskForPassesThroughDoit) {
 TEST(Console, AThreadCancelledWhileDoitWaitsForALineEnds) {
   // The unwinding that cancels the thread, at the read(2) that waits on an empty pipe, passes
   // through doit, which must not keep it.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer stops at the unwinding of a cancelled thread";
+#endif
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   const auto body = [](void* fd) -> void* {
