@@ -115,9 +115,8 @@ class CWriteBuf final : public std::streambuf {
 // the stream's exceptions() ask for badbit, a failed read, or a flush of the tied stream that
 // throws, throws std::ios_base::failure, not what the read or the flush threw; and a line too long
 // to be held throws and leaves the stream good, where std::getline sets badbit for one with no
-// memory for it and failbit for one longer than a string holds.
-// Any other stream buffer is read with std::getline. REQUIRES: the stream keeps its buffer while
-// this object lives.
+// memory for it and failbit for one longer than a string holds. Any other stream buffer is read
+// with std::getline. REQUIRES: the stream keeps its buffer while this object lives.
 class CLineReader {
  public:
   explicit CLineReader(std::istream& in);

@@ -31,9 +31,10 @@ class COperMaint : private CMessageBus {
     // No further line was read, and the stream is not bad: its buffer gave the end of the input,
     // or the stream had already failed without going bad. Some buffers, such as that of std::cin
     // while it is synchronised with stdio, give the end for a failed read as well, and the line
-    // that the read cut short has then run as far as it was read. A failure at the end that the
-    // stream's exceptions() ask for passes through doit, and the console stops (see above); a
-    // last line without a newline is then lost, as std::getline loses it.
+    // that the read cut short has then run as far as it was read; that one gives nothing after its
+    // end. A failure at the end that the stream's exceptions() ask for passes through doit, and
+    // the console stops (see above); a last line without a newline is then lost, as std::getline
+    // loses it.
     kEndOfInput,
     kExit,  // EXIT, or a command with no action; the console stops
     // The input stream is bad, and the console stops: a read failed, and the line it cut short did
@@ -65,9 +66,8 @@ class COperMaint : private CMessageBus {
   // doit on a console that has not stopped reads on from where the input was left: a line too
   // long to be held that was unread comes first, and after kEndOfInput the stream is not good, so
   // that nothing is read until the caller clears its state; what the stream buffer gives then
-  // comes from where the input ended, which is inside a line where the last line read had no
-  // newline and the input has grown since (the buffer of std::cin, while it is synchronised with
-  // stdio, gives nothing more). Within doit, the command line is forgotten after each line read
+  // begins where the input ended, which is inside a line where the last line read had no newline
+  // and the input has grown since. Within doit, the command line is forgotten after each line read
   // while it is longer than 1 MiB (2^20 bytes), unless that line's run lets a failure through.
   void doit();
   // The ending the console stopped with, or, while it has not stopped, that of the last doit that
