@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <ostream>
 #include <stdexcept>
@@ -154,6 +155,7 @@ bool CLineReader::next(std::string& line) {
   }
   // What std::getline's sentry does: a stream that is not good reads nothing, and one tied to an
   // output stream flushes it first; a flush that throws makes the stream bad, and reads nothing.
+  // This copy costs fewer instructions a line than std::istream::sentry.
   if (!m_in.good()) {
     m_in.setstate(std::ios::failbit);
     return false;
@@ -161,7 +163,7 @@ bool CLineReader::next(std::string& line) {
   if (std::ostream* tied = m_in.tie()) {
     try {
       tied->flush();
-    } catch (...) {
+    } catch (const std::exception&) {
       m_in.setstate(std::ios::badbit);
       m_in.setstate(std::ios::failbit);
       return false;

@@ -17,17 +17,14 @@
 
 namespace ccsim {
 
-// What a CReadBuf throws when a read of its descriptor fails. A std::istream reading through the
-// buffer catches it and goes bad, which is how a stream buffer tells an error from an end, and
-// passes it on only where its exceptions() ask for badbit.
+// What a CReadBuf throws where a read of its descriptor fails; a std::istream reading through it
+// then goes bad, which is how a stream buffer tells an error from an end.
 struct CReadFailure {};
 
 // Reads a file descriptor through space that the caller lends it, waiting while a non-blocking
 // descriptor has nothing to give. A read that fails throws CReadFailure, so that a line cut short
 // is never taken for a whole one; error() then says why, and every later read that needs the
-// descriptor fails so without trying it again. sync() leaves a descriptor that can seek where a
-// flushed input stream leaves it: just past what was consumed. One that cannot seek (a pipe, a
-// terminal) keeps what was read ahead in the buffer.
+// descriptor fails so without trying it again.
 class CReadBuf final : public std::streambuf {
  public:
   // Reads fd through the size bytes at space, which the caller keeps for as long as this object
@@ -53,9 +50,10 @@ class CReadBuf final : public std::streambuf {
 
  protected:
   int_type underflow() override;
-  // Seeks the descriptor back over what was read ahead and drops it from the buffer; does nothing
-  // where the descriptor cannot seek. Returns -1 with errno set, keeping the buffer, where the
-  // seek fails for another reason, and for good once a seek of unreadline has failed so.
+  // Leaves a descriptor that can seek where a flushed input stream leaves it, just past what was
+  // consumed, and drops what was read ahead; one that cannot seek (a pipe, a terminal) keeps it in
+  // the buffer. Returns -1 with errno set, keeping the buffer, where the seek fails for another
+  // reason, and for good once a seek of unreadline has failed so.
   int sync() override;
 
  private:
@@ -88,11 +86,10 @@ class CWriteBuf final : public std::streambuf {
   // must be waited on; returns how much of text was written, which is all of it unless a write
   // fails.
   std::size_t write(const char* text, std::size_t size);
-  // Writes count pieces and a newline as one line: composed and written with one write(2) when
-  // they come to fewer than kLine bytes, or else with one writev(2) of the pieces themselves;
-  // more system calls only where the descriptor takes part of the line, is interrupted or must be
-  // waited on, or where pieces that come to kLine bytes or more are more than kPieces. Returns
-  // whether all of it was written.
+  // Writes count pieces and a newline as one line: composed and written with one write(2) where it
+  // is at most kLine bytes, else with one writev(2) of the pieces; more system calls only where
+  // the descriptor takes part of the line, is interrupted or must be waited on, or where a longer
+  // line has more than kPieces pieces. Returns whether all of it was written.
   bool writeline(const std::string_view* pieces, std::size_t count);
 
  protected:
@@ -108,28 +105,24 @@ class CWriteBuf final : public std::streambuf {
   int m_fd;
 };
 
-// Reads the lines of a stream, each up to and without its newline, and leaves the state bits and
-// the line that std::getline leaves. A CReadBuf's lines are taken straight from its buffer, which
-// is faster than std::getline's way through the stream buffer's interface, and differ in three
-// ways: the line that a failed read cuts short is unread where the buffer can unread it; where
-// the stream's exceptions() ask for badbit, a failed read, or a flush of the tied stream that
-// throws, throws std::ios_base::failure, not what the read or the flush threw; and a line too long
-// to be held throws and leaves the stream good, where std::getline sets badbit for one with no
-// memory for it and failbit for one longer than a string holds. Any other stream buffer is read
-// with std::getline. REQUIRES: the stream keeps its buffer while this object lives.
+// Reads the lines of a stream as std::getline does, leaving the state bits and the line that it
+// leaves. A CReadBuf's lines are taken straight from its buffer, which is faster, and differ in
+// two ways: the line that a failed read cuts short is unread where the buffer can unread it, and a
+// line too long to be held throws and leaves the stream good. REQUIRES: the stream keeps its
+// buffer while this object lives, and neither it nor the stream tied to it sets exceptions().
 class CLineReader {
  public:
   explicit CLineReader(std::istream& in);
   CLineReader(const CLineReader&) = delete;
   CLineReader& operator=(const CLineReader&) = delete;
 
-  // Replaces line with the next line of the stream; returns whether a line was read. A line longer
-  // than a string can hold throws std::length_error, and one with no memory for it std::bad_alloc
-  // where it is read from a CReadBuf or the stream's exceptions() ask for badbit.
+  // Replaces line with the next line; returns whether one was read. A line longer than a string
+  // can hold throws std::length_error, and one with no memory for it std::bad_alloc where it is
+  // read from a CReadBuf.
   bool next(std::string& line);
   // Unreads the line last read, or the one too long to be held, where it came from a CReadBuf, and
-  // then clears eofbit, as std::istream::unget does; returns whether it did. Any other stream is
-  // left as it is.
+  // clears eofbit, as std::istream::unget does; returns whether it did. Any other stream is left
+  // as it is.
   bool unread();
 
  private:
@@ -137,9 +130,9 @@ class CLineReader {
   CReadBuf* m_buf;  // null when the stream reads through any other buffer
 };
 
-// Gives a standard stream a stream buffer for as long as this object lives. Giving it and giving
-// the stream's own back each clear the stream's state, as std::ios::rdbuf does. REQUIRES: where
-// the stream's exceptions() ask for badbit, neither buffer is null.
+// Gives a stream a stream buffer for as long as this object lives; giving it and giving the
+// stream's own back each clear the stream's state, as std::ios::rdbuf does. REQUIRES: neither
+// buffer is null.
 class CRedirect {
  public:
   CRedirect(std::ios& stream, std::streambuf* buf);

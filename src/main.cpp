@@ -57,7 +57,7 @@ bool runinput(CReadBuf& buf, const char* name, bool isscript, const CSessionCon&
     console.doit();
     ending = console.ending();
   } catch (const std::bad_alloc&) {
-    // doit lets nothing out of room through, so only building the console gets here.
+    // doit lets no std::bad_alloc through, so only building the console gets here.
     reportnotrun(name);
     return false;
   }

@@ -1,6 +1,5 @@
 #include "oper.h"
 
-#include <exception>
 #include <iostream>
 #include <new>
 #include <stdexcept>
@@ -12,17 +11,6 @@
 #include "words.h"
 
 using ccsim::putline;
-
-namespace {
-
-// Whether e says that a text ran out of room: no memory for it, or more than a string can hold,
-// which 32-bit x86 reaches at 1 GiB.
-bool outofroom(const std::exception& e) {
-  return dynamic_cast<const std::bad_alloc*>(&e) != nullptr ||
-         dynamic_cast<const std::length_error*>(&e) != nullptr;
-}
-
-}  // namespace
 
 COperMaint::COperMaint(std::istream& in, std::ostream& out)
     : m_scid(0), m_dbid(0), m_in(in), m_out(out), m_exit(false), m_ending(CEnding::kEndOfInput) {
@@ -75,16 +63,22 @@ void COperMaint::doit() {
   constexpr std::size_t kHuge = 1 << 20;
   ccsim::CLineReader reader(m_in);
   std::string line;
-  // What passes through stops a console whose input it left not good, which may be inside a line
-  // that did not run.
-  const auto passon = [this] {
-    if (!m_in.good()) stop(m_in.bad() ? CEnding::kReadFailed : CEnding::kEndOfInput);
-  };
+  bool noroom = false;
   try {
     while (!m_exit && reader.next(line)) {
       if (parse(std::move(line))) execute();
       if (m_cmdline.size() > kHuge) forget();
     }
+  } catch (const std::bad_alloc&) {
+    noroom = true;
+  } catch (const std::length_error&) {
+    noroom = true;
+  } catch (...) {
+    // What passes through may have left the input inside a line that did not run.
+    if (!m_in.good()) stop(m_in.bad() ? CEnding::kReadFailed : CEnding::kEndOfInput);
+    throw;
+  }
+  if (!noroom) {
     // A read that failed may have left the input inside a line, so it stops the console rather
     // than let a later doit run the rest of that line as a line of its own.
     if (m_in.bad()) {
@@ -92,24 +86,18 @@ void COperMaint::doit() {
     } else if (!m_exit) {
       m_ending = CEnding::kEndOfInput;
     }
-  } catch (const std::exception& e) {
-    if (!outofroom(e)) {
-      passon();
-      throw;
-    }
-    if (m_exit) {
-      // execute stopped the console: the device had the line and ran part of it.
-      if (m_cmdline.size() > kHuge) forget();
-    } else {
-      // Nothing of the line has run. Where it cannot be unread, the input may be left inside it,
-      // and the console stops rather than run the rest of it as a line of its own.
-      m_exit = !reader.unread();
-      forget();
+  } else if (m_exit) {
+    // execute stopped the console: the device had the line and ran part of it.
+    if (m_cmdline.size() > kHuge) forget();
+  } else {
+    // Nothing of the line has run. Where it cannot be unread, the input may be left inside it,
+    // and the console stops rather than run the rest of it as a line of its own.
+    forget();
+    if (reader.unread()) {
       m_ending = CEnding::kTooLong;
+    } else {
+      stop(CEnding::kTooLong);
     }
-  } catch (...) {
-    passon();
-    throw;
   }
 }
 
@@ -159,7 +147,8 @@ void COperMaint::execute() {
       return;
   }
   // What fails before the copy is made has run nothing of the line; after it, the device has the
-  // line, and one that runs out of room stops the console.
+  // line, and where there is no room stops the console. The copy is made straight into send's
+  // parameter, which saves a move of the message.
   bool made = false;
   try {
     send(to, [&] {
@@ -167,8 +156,11 @@ void COperMaint::execute() {
       made = true;
       return message;
     }());
-  } catch (const std::exception& e) {
-    if (made && outofroom(e)) stop(CEnding::kOutOfRoom);
+  } catch (const std::bad_alloc&) {
+    if (made) stop(CEnding::kOutOfRoom);
+    throw;
+  } catch (const std::length_error&) {
+    if (made) stop(CEnding::kOutOfRoom);
     throw;
   }
 }

@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include <exception>
 #include <typeinfo>
 
 #include "fdstream.h"
@@ -20,8 +21,8 @@ bool sputline(std::streambuf* buf, const std::string_view* pieces, std::size_t c
     }
     put = put && !traits::eq_int_type(buf->sputc('\n'), traits::eof());
     return buf->pubsync() == 0 && put;
-  } catch (...) {
-    // A stream buffer that cannot grow (a string buffer out of memory) loses the line.
+  } catch (const std::exception&) {
+    // A stream buffer that cannot grow (a string buffer with no memory) loses the line.
     return false;
   }
 }

@@ -18,15 +18,16 @@ namespace ccsim {
 // Writes count pieces and a newline to buf, which is not null, as one line, and flushes it; returns
 // whether all of it was written. A CWriteBuf writes a line of up to CWriteBuf::kPieces pieces with
 // one system call, which also keeps a line of up to PIPE_BUF bytes whole against other processes
-// writing to the same pipe. Never throws: what another stream buffer throws counts as a failed
-// write.
+// writing to the same pipe. A std::exception that another stream buffer throws counts as a failed
+// write; anything else it throws passes through.
 bool writeline(std::streambuf* buf, const std::string_view* pieces, std::size_t count);
 
 // Writes one line, made of pieces (anything a std::string_view can be made of) and a newline, to
 // out and flushes it; a line has at most CWriteBuf::kPieces pieces, so that a CWriteBuf writes it
 // with one system call. A stream that is not good is left alone; a failed write sets badbit on it.
-// Throws only where a stream's exceptions() ask for it: std::ios_base::failure from out when the
-// write fails, and what the flush of the stream tied to out throws when that flush fails.
+// Besides what writeline lets through, throws only where a stream's exceptions() ask for it:
+// std::ios_base::failure from out when the write fails, and what the flush of the stream tied to
+// out throws when that flush fails.
 template <typename... Pieces>
 void putline(std::ostream& out, const Pieces&... pieces) {
   static_assert(sizeof...(Pieces) <= CWriteBuf::kPieces, "more pieces than one system call takes");

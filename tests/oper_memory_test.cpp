@@ -322,10 +322,12 @@ TEST(ConsoleMemory, AConsoleWithNoMemoryThrowsBadAllocAndLeavesNoDevice) {
   }
 }
 
-TEST(ConsoleMemory, ALineStdGetlineFindsNoMemoryForEndsTheLoopAsAFailedRead) {
+TEST(ConsoleMemory, ALineStdGetlineFindsNoMemoryForDoesNotRunAndStopsTheConsole) {
   // On a stream buffer other than a CReadBuf, the line grows past what may be allocated while it
   // is read, which std::getline takes for a failed read; unless the stream's exceptions() ask for
-  // badbit, when std::getline lets the failure through and the line is too long to be held.
+  // badbit, when std::getline lets the failure through and the line is too long to be held. The
+  // line cannot be unread, so once the stream is cleared, neither its rest nor the line after it
+  // runs.
   const std::string part(std::size_t{1} << 20, 'x');
   for (const bool exceptions : {false, true}) {
     SCOPED_TRACE(exceptions);
@@ -340,8 +342,12 @@ TEST(ConsoleMemory, ALineStdGetlineFindsNoMemoryForEndsTheLoopAsAFailedRead) {
     console.doit();
     g_refusefrom = 0;
     EXPECT_TRUE(in.bad());
-    EXPECT_EQ(console.ending(),
-              exceptions ? COperMaint::CEnding::kTooLong : COperMaint::CEnding::kReadFailed);
+    const COperMaint::CEnding ending =
+        exceptions ? COperMaint::CEnding::kTooLong : COperMaint::CEnding::kReadFailed;
+    EXPECT_EQ(console.ending(), ending);
+    in.clear();
+    console.doit();
+    EXPECT_EQ(console.ending(), ending);
     EXPECT_TRUE(g_events.empty());
   }
 }

@@ -18,6 +18,7 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+using CEnding = COperMaint::CEnding;
 
 // What one console run did, seen from its two recording devices and its three streams.
 struct Outcome {
@@ -132,25 +133,38 @@ TEST(Console, ExitLeavesTheRestOfTheInputToTheNextReader) {
   EXPECT_EQ(rest, "REG 2");
 }
 
-TEST(Console, AStreamThatIsNotGoodEndsTheLoopSilently) {
-  // One that has failed ends it as the end of the input, one that is bad as a failed read, and so
-  // does one without a stream buffer.
+TEST(Console, AStreamThatIsNotGoodRunsNoLineAndOneThatIsBadStopsTheConsole) {
+  // One that has failed ends as the end of the input, and its line runs once it is cleared; one
+  // that is bad ends as a failed read, and so does one without a stream buffer, and neither runs
+  // its line once cleared.
   const struct {
     std::ios::iostate state;
     bool nobuffer;
-    COperMaint::CEnding ending;
-  } cases[] = {{std::ios::failbit, false, COperMaint::CEnding::kEndOfInput},
-               {std::ios::badbit, false, COperMaint::CEnding::kReadFailed},
-               {std::ios::goodbit, true, COperMaint::CEnding::kReadFailed}};
+    CEnding ending;
+    Lines later;
+  } cases[] = {{std::ios::failbit, false, CEnding::kEndOfInput, {"REG 1"}},
+               {std::ios::badbit, false, CEnding::kReadFailed, {}},
+               {std::ios::goodbit, true, CEnding::kReadFailed, {}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.state);
+    CRecorder device;
     std::istringstream text("REG 1\n");
     std::istream in(c.nobuffer ? nullptr : text.rdbuf());
     in.setstate(c.state);
-    const Outcome r = run(in);
-    EXPECT_TRUE(r.db.empty());
-    EXPECT_EQ(r.out + r.cout + r.cerr, "");
-    EXPECT_EQ(r.ending, c.ending);
+    std::ostringstream out;
+    CCapture cout(std::cout);
+    CCapture cerr(std::cerr);
+    const long id = nextid();
+    COperMaint console(in, out);
+    console.assign(device.getid(), device.getid());
+    console.doit();
+    EXPECT_TRUE(device.got().empty());
+    EXPECT_EQ(out.str() + cout.text() + cerr.text(), "");
+    EXPECT_EQ(console.ending(), c.ending);
+    in.clear();
+    console.doit();
+    EXPECT_EQ(texts(device, id), c.later);
+    EXPECT_EQ(console.ending(), c.ending);
   }
 }
 
@@ -261,8 +275,6 @@ TEST(Console, ALaterExecuteSendsTheLastLineAgainUnlessItWasLongerThanAMegabyte) 
   }
 }
 
-using CEnding = COperMaint::CEnding;
-
 TEST(Console, ADeviceThatRunsOutOfRoomEndsTheInputJustPastItsLine) {
   const std::string input = "REG 1\nREG 2\nREG 3\n";
   const std::function<void()> failures[] = {[] { throw std::bad_alloc(); },
@@ -353,11 +365,15 @@ class CFailingReadBuf : public std::streambuf {
   std::string m_text;
 };
 
-// Hands out a first text, fails the read after it once, and then hands out a second text.
+// What a stream buffer may throw that is no std::exception.
+struct CNotAnException {};
+
+// Hands out a first text, fails the read after it once, by throwing a std::runtime_error or a
+// CNotAnException, and then hands out a second text.
 class CFailingOnceReadBuf : public std::streambuf {
  public:
-  CFailingOnceReadBuf(std::string first, std::string second)
-      : m_first(std::move(first)), m_second(std::move(second)) {
+  CFailingOnceReadBuf(std::string first, std::string second, bool standard)
+      : m_first(std::move(first)), m_second(std::move(second)), m_standard(standard) {
     setg(m_first.data(), m_first.data(), m_first.data() + m_first.size());
   }
 
@@ -367,32 +383,40 @@ class CFailingOnceReadBuf : public std::streambuf {
     if (m_failed) return traits_type::eof();
     m_failed = true;
     setg(m_second.data(), m_second.data(), m_second.data() + m_second.size());
-    throw std::runtime_error("the read failed");
+    if (m_standard) throw std::runtime_error("the read failed");
+    throw CNotAnException();
   }
 
  private:
   std::string m_first, m_second;
+  bool m_standard;
   bool m_failed = false;
 };
 
 TEST(Console, AReadThatFailsPartWayStopsTheConsoleSoNoLaterDoitRunsTheRestOfItsLine) {
   // std::getline has taken the start of the line cut short from the buffer, and the read after
   // the failure would give the rest of it as a line of its own. Where the stream's exceptions()
-  // ask for badbit, the failure passes through doit, and the console has stopped all the same.
-  for (const bool exceptions : {false, true}) {
-    SCOPED_TRACE(exceptions);
+  // ask for badbit, the failure passes through doit, whatever it is, and the console has stopped
+  // all the same.
+  const struct {
+    bool exceptions, standard;
+  } cases[] = {{false, true}, {true, true}, {true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.exceptions ? "exceptions" : "-") + (c.standard ? ", std" : ""));
     CRecorder device;
-    CFailingOnceReadBuf failing("REG 1\nUNREG xyz ", "REG cut\nREG 3\n");
+    CFailingOnceReadBuf failing("REG 1\nUNREG xyz ", "REG cut\nREG 3\n", c.standard);
     std::istream in(&failing);
-    in.exceptions(exceptions ? std::ios::badbit : std::ios::goodbit);
+    in.exceptions(c.exceptions ? std::ios::badbit : std::ios::goodbit);
     std::ostringstream out;
     const long id = nextid();
     COperMaint console(in, out);
     console.assign(device.getid(), device.getid());
-    if (exceptions) {
+    if (!c.exceptions) {
+      console.doit();
+    } else if (c.standard) {
       EXPECT_THROW(console.doit(), std::runtime_error);
     } else {
-      console.doit();
+      EXPECT_THROW(console.doit(), CNotAnException);
     }
     EXPECT_EQ(console.ending(), CEnding::kReadFailed);
     in.clear();
@@ -418,13 +442,16 @@ TEST(Console, AFailureAtTheEndThatTheStreamsExceptionsAskForStopsTheConsole) {
   EXPECT_EQ(texts(device, f.id), Lines{"REG 1"});
 }
 
-TEST(Console, AFailedWriteToAnInputThatIsAlsoTheOutputEndsTheLoopAsAFailedRead) {
-  // A string stream open for input only takes no reply.
+TEST(Console, AFailedWriteToAnInputThatIsAlsoTheOutputStopsTheConsoleAsAFailedRead) {
+  // A string stream open for input only takes no reply; once cleared, it gives no further line.
   CRecorder device("ack");
   std::stringstream io("REG 1\nREG 2\n", std::ios::in);
   const long id = nextid();
   COperMaint console(io, io);
   console.assign(device.getid(), device.getid());
+  console.doit();
+  EXPECT_EQ(console.ending(), CEnding::kReadFailed);
+  io.clear();
   console.doit();
   EXPECT_EQ(console.ending(), CEnding::kReadFailed);
   EXPECT_EQ(texts(device, id), Lines{"REG 1"});

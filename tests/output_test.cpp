@@ -117,11 +117,23 @@ TEST(Output, PutlineMarksAStreamThatCannotBeWrittenBadAndThenLeavesItAlone) {
   EXPECT_EQ(buf.puts + buf.syncs, 0);
 }
 
-// A stream buffer that throws whenever it is written to.
+// A stream buffer that throws whenever it is written to: a std::runtime_error, or what is no
+// std::exception.
 class CThrowingBuf : public std::streambuf {
+ public:
+  explicit CThrowingBuf(bool standard = true) : m_standard(standard) {}
+
  protected:
-  std::streamsize xsputn(const char*, std::streamsize) override { throw std::runtime_error("x"); }
-  int_type overflow(int_type) override { throw std::runtime_error("x"); }
+  std::streamsize xsputn(const char*, std::streamsize) override { fail(); }
+  int_type overflow(int_type) override { fail(); }
+
+ private:
+  [[noreturn]] void fail() const {
+    if (m_standard) throw std::runtime_error("x");
+    throw 1;
+  }
+
+  bool m_standard;
 };
 
 TEST(Output, PutlineThrowsOnlyWhereAStreamsExceptionsAskForIt) {
@@ -145,6 +157,12 @@ TEST(Output, PutlineThrowsOnlyWhereAStreamsExceptionsAskForIt) {
   out.tie(&tied);
   EXPECT_THROW(putline(out, "kept"), std::ios_base::failure);
   EXPECT_EQ(buf.str(), "");
+}
+
+TEST(Output, WritelineLetsThroughWhatAStreamBufferThrowsThatIsNoStdException) {
+  CThrowingBuf throwing(false);
+  const std::string_view line[] = {"lost"};
+  EXPECT_THROW(ccsim::writeline(&throwing, line, 1), int);
 }
 
 TEST(Output, DecimalMatchesAStringStream) {
