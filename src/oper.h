@@ -50,11 +50,11 @@ class COperMaint : private CMessageBus {
   // first, once the caller has cleared a stream that is not good. Once a line has run, even where
   // its device ran out of room, a command line longer than 1 MiB (2^20 bytes) is forgotten.
   void doit();
-  // The ending the console stopped with, or, while it has not stopped, that of the last doit that
-  // returned. REQUIRES: a doit has returned, or the console has stopped.
+  // How the console stopped, or else how the last doit that returned ended. REQUIRES: a doit has
+  // returned, or the console has stopped.
   CEnding ending() const;
-  // Whether line is a command. One whose first word is no keyword is reported on standard error,
-  // and then any line that has a word is kept as the current command line.
+  // Whether line is a command; one whose first word is no keyword is reported on standard error.
+  // Any line that has a word becomes the command line.
   bool parse(std::string line);
   // Carries out the command that the last parse of a line with a word accepted, whether or not the
   // console has stopped; does nothing where there is none, or the command line was forgotten. A
