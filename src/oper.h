@@ -14,11 +14,12 @@
 
 #include "mesbus.h"
 
-// std::bad_alloc (no memory) or std::length_error (more than a string holds) ends doit: as kTooLong
-// where it comes before a device has the line, as kOutOfRoom once the device has it. Anything else
-// thrown passes through doit, and stops a console whose input it left not good. A console that has
-// stopped reads no more lines and keeps the ending it first stopped with. REQUIRES: one thread
-// uses the console, and none of the streams it reads, writes or flushes sets exceptions().
+// Where std::bad_alloc (no memory) or std::length_error (more than a string holds) reaches doit, it
+// ends the loop: with kTooLong before a device has the line (CLineReader says which reads throw
+// them), with kOutOfRoom once the device has it. Anything else thrown passes through doit, and
+// stops a console whose input it left not good. A console that has stopped reads no more lines and
+// keeps the ending it first stopped with. REQUIRES: one thread uses the console, and none of the
+// streams it reads, writes or flushes sets exceptions().
 class COperMaint : private CMessageBus {
  public:
   // How a doit ended, or the console stopped.
@@ -47,8 +48,8 @@ class COperMaint : private CMessageBus {
   void init();
   // The read loop: runs each line of the input until one of the endings, and notes which. On a
   // console that has not stopped, a later doit reads on where the input was left, an unread line
-  // first, once the caller has cleared a stream that is not good. Once a line has run, even where
-  // its device ran out of room, a command line longer than 1 MiB (2^20 bytes) is forgotten.
+  // first, once the caller has cleared a stream that is not good. Where nothing passes through, a
+  // command line longer than 1 MiB (2^20 bytes) is forgotten once its line has run.
   void doit();
   // How the console stopped, or else how the last doit that returned ended. REQUIRES: a doit has
   // returned, or the console has stopped.

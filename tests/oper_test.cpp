@@ -253,24 +253,34 @@ class CFailing : public CRecorder {
 
 TEST(Console, ALaterExecuteSendsTheLastLineAgainUnlessItWasLongerThanAMegabyte) {
   // Once a line of more than 2^20 bytes has run, nothing of it is kept to send again, whether its
-  // device answered or ran out of room while it handled it. The line is read in pieces after a
-  // short one, so the string it is read into grows past its size.
+  // device answered or ran out of room while it handled it; where what the device threw passes
+  // through doit, the line is kept whatever its size. The line is read in pieces after a short
+  // one, so the string it is read into grows past its size.
   constexpr std::size_t kMiB = std::size_t{1} << 20;
+  enum class CDevice { kAnswers, kOutOfRoom, kBreaks };
   const struct {
     std::size_t size;
     bool kept;
   } cases[] = {{5, true}, {kMiB, true}, {kMiB + 1, false}, {2 * kMiB, false}};
-  for (const bool outofroom : {false, true}) {
+  for (const CDevice kind : {CDevice::kAnswers, CDevice::kOutOfRoom, CDevice::kBreaks}) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::to_string(c.size) + (outofroom ? ", out of room" : ""));
+      SCOPED_TRACE(std::to_string(c.size) + ", device " + std::to_string(static_cast<int>(kind)));
       const std::string line = "REG " + std::string(c.size - 4, 'x');
-      CFailing device(outofroom ? line : "", [] { throw std::bad_alloc(); });
+      CFailing device(kind == CDevice::kAnswers ? "" : line, [kind] {
+        if (kind == CDevice::kOutOfRoom) throw std::bad_alloc();
+        throw std::runtime_error("device broke");
+      });
       CFileConsole f("REG 1\n" + line + "\n", device);
-      f.console.doit();
-      EXPECT_EQ(f.console.ending(),
-                outofroom ? COperMaint::CEnding::kOutOfRoom : COperMaint::CEnding::kEndOfInput);
+      if (kind == CDevice::kBreaks) {
+        EXPECT_THROW(f.console.doit(), std::runtime_error);
+      } else {
+        f.console.doit();
+        EXPECT_EQ(f.console.ending(),
+                  kind == CDevice::kOutOfRoom ? CEnding::kOutOfRoom : CEnding::kEndOfInput);
+      }
       f.console.execute();
-      EXPECT_EQ(texts(device, f.id), (c.kept ? Lines{"REG 1", line, line} : Lines{"REG 1", line}));
+      const bool kept = c.kept || kind == CDevice::kBreaks;
+      EXPECT_EQ(texts(device, f.id), (kept ? Lines{"REG 1", line, line} : Lines{"REG 1", line}));
     }
   }
 }
