@@ -139,6 +139,12 @@ CLineReader::CLineReader(std::istream& in) : m_in(in), m_buf(nullptr) {
 }
 
 bool CLineReader::next(std::string& line) {
+  // A stream that is not good reads nothing, as std::getline's sentry has it; so std::getline
+  // below is given only a good stream, and a line it leaves at the most a string holds was read.
+  if (!m_in.good()) {
+    m_in.setstate(std::ios::failbit);
+    return false;
+  }
   if (m_buf == nullptr) {
     // std::getline stops at the most that a string can hold and fails, with neither an end nor
     // an error, and throws where the stream's exceptions() ask for failbit.
@@ -153,13 +159,9 @@ bool CLineReader::next(std::string& line) {
     if (toolong()) throw std::length_error("a line longer than a string can hold");
     return false;
   }
-  // What std::getline's sentry does: a stream that is not good reads nothing, and one tied to an
-  // output stream flushes it first; a flush that throws makes the stream bad, and reads nothing.
-  // This copy costs fewer instructions a line than std::istream::sentry.
-  if (!m_in.good()) {
-    m_in.setstate(std::ios::failbit);
-    return false;
-  }
+  // The rest of what std::getline's sentry does: a stream tied to an output stream flushes it
+  // first, and a flush that throws makes the stream bad and reads nothing. This copy costs fewer
+  // instructions a line than std::istream::sentry.
   if (std::ostream* tied = m_in.tie()) {
     try {
       tied->flush();

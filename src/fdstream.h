@@ -106,10 +106,11 @@ class CWriteBuf final : public std::streambuf {
 };
 
 // Reads the lines of a stream as std::getline does, leaving the state bits and the line that it
-// leaves. A CReadBuf's lines are taken straight from its buffer, which is faster, and differ in
-// two ways: the line that a failed read cuts short is unread where the buffer can unread it, and a
-// line too long to be held throws and leaves the stream good. REQUIRES: the stream keeps its
-// buffer while this object lives, and neither it nor the stream tied to it sets exceptions().
+// leaves. A CReadBuf's lines are taken straight from its buffer, which is faster, and differ in two
+// ways: the line that a failed read cuts short is unread where the buffer can unread it, and a line
+// too long to be held leaves the stream good, where std::getline sets badbit or failbit. REQUIRES:
+// the stream keeps its buffer while this object lives, and neither it nor the stream tied to it
+// sets exceptions().
 class CLineReader {
  public:
   explicit CLineReader(std::istream& in);
@@ -117,8 +118,8 @@ class CLineReader {
   CLineReader& operator=(const CLineReader&) = delete;
 
   // Replaces line with the next line; returns whether one was read. A line longer than a string
-  // can hold throws std::length_error, and one with no memory for it std::bad_alloc where it is
-  // read from a CReadBuf.
+  // can hold throws std::length_error; one with no memory for it throws std::bad_alloc from a
+  // CReadBuf, and from any other buffer makes the stream bad, as std::getline does.
   bool next(std::string& line);
   // Unreads the line last read, or the one too long to be held, where it came from a CReadBuf, and
   // clears eofbit, as std::istream::unget does; returns whether it did. Any other stream is left

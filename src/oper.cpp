@@ -78,27 +78,25 @@ void COperMaint::doit() {
     if (!m_in.good()) stop(m_in.bad() ? CEnding::kReadFailed : CEnding::kEndOfInput);
     throw;
   }
-  if (!noroom) {
-    // A read that failed may have left the input inside a line, so it stops the console rather
-    // than let a later doit run the rest of that line as a line of its own.
-    if (m_in.bad()) {
-      stop(CEnding::kReadFailed);
-    } else if (!m_exit) {
-      m_ending = CEnding::kEndOfInput;
-    }
-  } else if (m_exit) {
-    // execute stopped the console: the device had the line and ran part of it.
-    if (m_cmdline.size() > kHuge) forget();
-  } else {
-    // Nothing of the line has run. Where it cannot be unread, the input may be left inside it,
-    // and the console stops rather than run the rest of it as a line of its own.
+  if (noroom && !m_exit) {
+    // Nothing of the line has run (where it has, execute stopped the console). Where it cannot be
+    // unread, the input may be left inside it, and the console stops rather than run the rest of
+    // it as a line of its own.
     forget();
     if (reader.unread()) {
       m_ending = CEnding::kTooLong;
     } else {
       stop(CEnding::kTooLong);
     }
+  } else if (m_in.bad()) {
+    // A read that failed may have left the input inside a line, so it stops the console rather
+    // than let a later doit run the rest of that line as a line of its own.
+    stop(CEnding::kReadFailed);
+  } else if (!m_exit) {
+    m_ending = CEnding::kEndOfInput;
   }
+  // A huge line kept by a doit that let a failure through goes now.
+  if (m_cmdline.size() > kHuge) forget();
 }
 
 COperMaint::CEnding COperMaint::ending() const { return m_ending; }

@@ -321,7 +321,8 @@ class CGenerator : public std::streambuf {
 
 TEST(LineReader, ALineLongerThanAStringCanHoldThrowsLengthError) {
   // Through any stream buffer but a CReadBuf, which the program's own tests reach the limit with;
-  // also where the stream's exceptions() ask for failbit, which std::getline sets there.
+  // also where the stream's exceptions() ask for failbit, which std::getline sets there. The
+  // stream has failed, and the next read reads nothing, though the line is as long as before.
   std::string line;
   if (line.max_size() > std::size_t{1} << 31) GTEST_SKIP() << "no line here reaches the limit";
   for (const std::ios::iostate exceptions : {std::ios::goodbit, std::ios::failbit}) {
@@ -329,8 +330,12 @@ TEST(LineReader, ALineLongerThanAStringCanHoldThrowsLengthError) {
     CGenerator generator(line.max_size() + 1);
     std::istream in(&generator);
     in.exceptions(exceptions);
-    EXPECT_THROW(ccsim::CLineReader(in).next(line), std::length_error);
+    ccsim::CLineReader reader(in);
+    EXPECT_THROW(reader.next(line), std::length_error);
     EXPECT_FALSE(in.bad());
+    in.exceptions(std::ios::goodbit);
+    EXPECT_FALSE(reader.next(line));
+    EXPECT_EQ(line.size(), line.max_size());
   }
 }
 

@@ -253,9 +253,9 @@ class CFailing : public CRecorder {
 
 TEST(Console, ALaterExecuteSendsTheLastLineAgainUnlessItWasLongerThanAMegabyte) {
   // Once a line of more than 2^20 bytes has run, nothing of it is kept to send again, whether its
-  // device answered or ran out of room while it handled it; where what the device threw passes
-  // through doit, the line is kept whatever its size. The line is read in pieces after a short
-  // one, so the string it is read into grows past its size.
+  // device answered or ran out of room while it handled it. Where what the device threw passes
+  // through doit, the line is kept whatever its size, until a later doit returns. The line is read
+  // in pieces after a short one, so the string it is read into grows past its size.
   constexpr std::size_t kMiB = std::size_t{1} << 20;
   enum class CDevice { kAnswers, kOutOfRoom, kBreaks };
   const struct {
@@ -271,16 +271,19 @@ TEST(Console, ALaterExecuteSendsTheLastLineAgainUnlessItWasLongerThanAMegabyte) 
         throw std::runtime_error("device broke");
       });
       CFileConsole f("REG 1\n" + line + "\n", device);
+      Lines sent{"REG 1", line};
       if (kind == CDevice::kBreaks) {
         EXPECT_THROW(f.console.doit(), std::runtime_error);
-      } else {
-        f.console.doit();
-        EXPECT_EQ(f.console.ending(),
-                  kind == CDevice::kOutOfRoom ? CEnding::kOutOfRoom : CEnding::kEndOfInput);
+        f.console.execute();
+        sent.push_back(line);
       }
+      // The second doit of a device that broke reads the end of the input.
+      f.console.doit();
+      EXPECT_EQ(f.console.ending(),
+                kind == CDevice::kOutOfRoom ? CEnding::kOutOfRoom : CEnding::kEndOfInput);
       f.console.execute();
-      const bool kept = c.kept || kind == CDevice::kBreaks;
-      EXPECT_EQ(texts(device, f.id), (kept ? Lines{"REG 1", line, line} : Lines{"REG 1", line}));
+      if (c.kept) sent.push_back(line);
+      EXPECT_EQ(texts(device, f.id), sent);
     }
   }
 }
