@@ -39,7 +39,7 @@ class COperMaint : private CMessageBus {
   };
 
   // Reads commands from in and prints replies on out; neither stream is owned. Throws
-  // std::bad_alloc where there is no memory for the console, which then does not exist.
+  // std::bad_alloc where there is no memory for the console.
   COperMaint(std::istream& in, std::ostream& out);
   ~COperMaint() override;
 
