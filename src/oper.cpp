@@ -95,7 +95,8 @@ void COperMaint::doit() {
   } else if (!m_exit) {
     m_ending = CEnding::kEndOfInput;
   }
-  // A huge line kept by a doit that let a failure through goes now.
+  // A huge command line goes before doit returns: one its device ran out of room with, or one
+  // kept by an earlier doit that let a failure through.
   if (m_cmdline.size() > kHuge) forget();
 }
 

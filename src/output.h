@@ -19,7 +19,7 @@ namespace ccsim {
 // whether all of it was written. A CWriteBuf writes a line of up to CWriteBuf::kPieces pieces with
 // one system call, which also keeps a line of up to PIPE_BUF bytes whole against other processes
 // writing to the same pipe. A std::exception that another stream buffer throws counts as a failed
-// write; anything else it throws passes through.
+// write; anything else passes through.
 bool writeline(std::streambuf* buf, const std::string_view* pieces, std::size_t count);
 
 // Writes one line, made of pieces (anything a std::string_view can be made of) and a newline, to
