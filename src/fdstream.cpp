@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
-#include <exception>
 #include <iterator>
 #include <ostream>
 #include <stdexcept>
@@ -135,7 +134,7 @@ bool CReadBuf::readline(std::string& line) {
 CLineReader::CLineReader(std::istream& in) : m_in(in), m_buf(nullptr) {
   // CReadBuf is final, so the exact type test finds every one.
   std::streambuf* const buf = in.rdbuf();
-  if (buf != nullptr && typeid(*buf) == typeid(CReadBuf)) m_buf = static_cast<CReadBuf*>(buf);
+  if (typeid(*buf) == typeid(CReadBuf)) m_buf = static_cast<CReadBuf*>(buf);
 }
 
 bool CLineReader::next(std::string& line) {
@@ -146,31 +145,17 @@ bool CLineReader::next(std::string& line) {
     return false;
   }
   if (m_buf == nullptr) {
+    if (std::getline(m_in, line)) return true;
     // std::getline stops at the most that a string can hold and fails, with neither an end nor
-    // an error, and throws where the stream's exceptions() ask for failbit.
-    const auto toolong = [&] {
-      return !m_in.eof() && !m_in.bad() && line.size() == line.max_size();
-    };
-    try {
-      if (std::getline(m_in, line)) return true;
-    } catch (const std::ios_base::failure&) {
-      if (!toolong()) throw;
+    // an error.
+    if (!m_in.eof() && !m_in.bad() && line.size() == line.max_size()) {
+      throw std::length_error("a line longer than a string can hold");
     }
-    if (toolong()) throw std::length_error("a line longer than a string can hold");
     return false;
   }
   // The rest of what std::getline's sentry does: a stream tied to an output stream flushes it
-  // first, and a flush that throws makes the stream bad and reads nothing. This copy costs fewer
-  // instructions a line than std::istream::sentry.
-  if (std::ostream* tied = m_in.tie()) {
-    try {
-      tied->flush();
-    } catch (const std::exception&) {
-      m_in.setstate(std::ios::badbit);
-      m_in.setstate(std::ios::failbit);
-      return false;
-    }
-  }
+  // first. This copy costs fewer instructions a line than std::istream::sentry.
+  if (std::ostream* tied = m_in.tie()) tied->flush();
   std::ios::iostate state = std::ios::goodbit;
   try {
     if (!m_buf->readline(line)) state = std::ios::eofbit;

@@ -63,25 +63,26 @@ void COperMaint::doit() {
   constexpr std::size_t kHuge = 1 << 20;
   ccsim::CLineReader reader(m_in);
   std::string line;
-  bool noroom = false;
+  // Whether a line was too long to be held, unless a device ran out of room with it, which execute
+  // has stopped the console for.
+  bool toolong = false;
   try {
     while (!m_exit && reader.next(line)) {
       if (parse(std::move(line))) execute();
       if (m_cmdline.size() > kHuge) forget();
     }
   } catch (const std::bad_alloc&) {
-    noroom = true;
+    toolong = true;
   } catch (const std::length_error&) {
-    noroom = true;
+    toolong = true;
   } catch (...) {
-    // What passes through may have left the input inside a line that did not run.
-    if (!m_in.good()) stop(m_in.bad() ? CEnding::kReadFailed : CEnding::kEndOfInput);
+    // A read that failed may have left the input inside a line, as at the loop's end.
+    if (m_in.bad()) stop(CEnding::kReadFailed);
     throw;
   }
-  if (noroom && !m_exit) {
-    // Nothing of the line has run (where it has, execute stopped the console). Where it cannot be
-    // unread, the input may be left inside it, and the console stops rather than run the rest of
-    // it as a line of its own.
+  if (toolong && !m_exit) {
+    // Nothing of the line has run. Where it cannot be unread, the input may be left inside it, and
+    // the console stops rather than run the rest of it as a line of its own.
     forget();
     if (reader.unread()) {
       m_ending = CEnding::kTooLong;

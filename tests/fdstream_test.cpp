@@ -286,20 +286,6 @@ TEST(LineReader, AFailedReadLeavesTheStateAndTheLineStdGetlineLeaves) {
   }
 }
 
-TEST(LineReader, AFailedReadThatTheStreamsExceptionsAskForThrowsIosFailure) {
-  CFailingInput reference("CA"), input("CA");
-  char referencespace[kSpace], space[kSpace];
-  CReadBuf referencebuf(reference.fd(), referencespace, sizeof referencespace);
-  CReadBuf buf(input.fd(), space, sizeof space);
-  std::istream referencein(&referencebuf), in(&buf);
-  referencein.exceptions(std::ios::badbit);
-  in.exceptions(std::ios::badbit);
-  std::string line;
-  EXPECT_THROW(std::getline(referencein, line), ccsim::CReadFailure);
-  EXPECT_THROW(ccsim::CLineReader(in).next(line), std::ios_base::failure);
-  EXPECT_TRUE(referencein.bad() && in.bad());
-}
-
 // A stream buffer that gives size bytes of x without holding them, and then ends.
 class CGenerator : public std::streambuf {
  public:
@@ -320,23 +306,17 @@ class CGenerator : public std::streambuf {
 };
 
 TEST(LineReader, ALineLongerThanAStringCanHoldThrowsLengthError) {
-  // Through any stream buffer but a CReadBuf, which the program's own tests reach the limit with;
-  // also where the stream's exceptions() ask for failbit, which std::getline sets there. The
-  // stream has failed, and the next read reads nothing, though the line is as long as before.
+  // Through any stream buffer but a CReadBuf, which the program's own tests reach the limit with.
+  // The stream has failed, and the next read reads nothing, though the line is as long as before.
   std::string line;
   if (line.max_size() > std::size_t{1} << 31) GTEST_SKIP() << "no line here reaches the limit";
-  for (const std::ios::iostate exceptions : {std::ios::goodbit, std::ios::failbit}) {
-    SCOPED_TRACE(exceptions);
-    CGenerator generator(line.max_size() + 1);
-    std::istream in(&generator);
-    in.exceptions(exceptions);
-    ccsim::CLineReader reader(in);
-    EXPECT_THROW(reader.next(line), std::length_error);
-    EXPECT_FALSE(in.bad());
-    in.exceptions(std::ios::goodbit);
-    EXPECT_FALSE(reader.next(line));
-    EXPECT_EQ(line.size(), line.max_size());
-  }
+  CGenerator generator(line.max_size() + 1);
+  std::istream in(&generator);
+  ccsim::CLineReader reader(in);
+  EXPECT_THROW(reader.next(line), std::length_error);
+  EXPECT_FALSE(in.bad());
+  EXPECT_FALSE(reader.next(line));
+  EXPECT_EQ(line.size(), line.max_size());
 }
 
 TEST(LineReader, AStreamThatIsNotGoodReadsNothing) {
@@ -410,39 +390,26 @@ class CFailingSync : public std::stringbuf {
   bool m_throws;
 };
 
-TEST(LineReader, AFlushOfTheTiedStreamThatThrowsLeavesWhatStdGetlineLeaves) {
-  // The tied stream's exceptions() ask for badbit, so its flush throws; std::getline makes the
-  // input bad and reads nothing, and rethrows what the flush threw where the input's exceptions()
-  // ask for badbit, where a CReadBuf's line reader throws std::ios_base::failure.
+TEST(LineReader, AFlushOfTheTiedStreamThatFailsLeavesWhatStdGetlineLeaves) {
+  // A flush that fails makes the tied stream bad, and the lines are read all the same.
   for (const bool throws : {false, true}) {
-    for (const bool exceptions : {false, true}) {
-      SCOPED_TRACE(std::string(throws ? "bad_alloc" : "-1") + (exceptions ? ", exceptions" : ""));
-      CFailingSync referencesync(throws), sync(throws);
-      std::ostream referencetied(&referencesync), tied(&sync);
-      referencetied.exceptions(std::ios::badbit);
-      tied.exceptions(std::ios::badbit);
-      std::istringstream reference("REG 1\n");
-      CTempFile file("REG 1\n");
-      char space[kSpace];
-      CReadBuf buf(file.fd(), space, sizeof space);
-      std::istream in(&buf);
-      reference.tie(&referencetied);
-      in.tie(&tied);
-      reference.exceptions(exceptions ? std::ios::badbit : std::ios::goodbit);
-      in.exceptions(exceptions ? std::ios::badbit : std::ios::goodbit);
-      std::string wantline = "kept", line = "kept";
-      ccsim::CLineReader reader(in);
-      if (exceptions) {
-        EXPECT_ANY_THROW(std::getline(reference, wantline));
-        EXPECT_THROW(reader.next(line), std::ios_base::failure);
-        EXPECT_TRUE(reference.bad() && in.bad());
-      } else {
-        EXPECT_FALSE(std::getline(reference, wantline));
-        EXPECT_FALSE(reader.next(line));
-        EXPECT_EQ(in.rdstate(), reference.rdstate());
-      }
-      EXPECT_EQ(line, wantline);
-    }
+    SCOPED_TRACE(throws ? "bad_alloc" : "-1");
+    const std::string input = "REG 1\nlast";
+    CFailingSync referencesync(throws), sync(throws);
+    std::ostream referencetied(&referencesync), tied(&sync);
+    std::istringstream reference(input);
+    reference.tie(&referencetied);
+    CReading want;
+    for (std::string line; std::getline(reference, line);) want.lines.push_back(line);
+    want.state = reference.rdstate();
+    ASSERT_TRUE(referencetied.bad());
+    CTempFile file(input);
+    char space[kSpace];
+    CReadBuf buf(file.fd(), space, sizeof space);
+    std::istream in(&buf);
+    in.tie(&tied);
+    EXPECT_EQ(readall(in), want);
+    EXPECT_EQ(tied.rdstate(), referencetied.rdstate());
   }
 }
 

@@ -190,6 +190,8 @@ TEST(ConsoleMemory, ALaterDoitRunsALineTooLongToBeHeldOnceThereIsRoom) {
   console.doit();
   g_refusefrom = 0;
   EXPECT_EQ(console.ending(), COperMaint::CEnding::kTooLong);
+  // The command line, REG 1 before the line, is forgotten, so execute sends nothing.
+  console.execute();
   EXPECT_EQ(g_events.size(), 1u);
   EXPECT_EQ(buf.pubsync(), 0);
   EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), 6);
@@ -324,32 +326,24 @@ TEST(ConsoleMemory, AConsoleWithNoMemoryThrowsBadAllocAndLeavesNoDevice) {
 
 TEST(ConsoleMemory, ALineStdGetlineFindsNoMemoryForDoesNotRunAndStopsTheConsole) {
   // On a stream buffer other than a CReadBuf, the line grows past what may be allocated while it
-  // is read, which std::getline takes for a failed read; unless the stream's exceptions() ask for
-  // badbit, when std::getline lets the failure through and the line is too long to be held. The
-  // line cannot be unread, so once the stream is cleared, neither its rest nor the line after it
-  // runs.
+  // is read, which std::getline takes for a failed read. The line cannot be unread, so once the
+  // stream is cleared, neither its rest nor the line after it runs.
   const std::string part(std::size_t{1} << 20, 'x');
-  for (const bool exceptions : {false, true}) {
-    SCOPED_TRACE(exceptions);
-    CMeter meter;
-    CTwoPartBuf buf("REG " + part, part + "\nREG 1\n", part.size());
-    std::istream in(&buf);
-    in.exceptions(exceptions ? std::ios::badbit : std::ios::goodbit);
-    std::ostringstream out;
-    COperMaint console(in, out);
-    console.assign(meter.getid(), meter.getid());
-    g_events.clear();
-    console.doit();
-    g_refusefrom = 0;
-    EXPECT_TRUE(in.bad());
-    const COperMaint::CEnding ending =
-        exceptions ? COperMaint::CEnding::kTooLong : COperMaint::CEnding::kReadFailed;
-    EXPECT_EQ(console.ending(), ending);
-    in.clear();
-    console.doit();
-    EXPECT_EQ(console.ending(), ending);
-    EXPECT_TRUE(g_events.empty());
-  }
+  CMeter meter;
+  CTwoPartBuf buf("REG " + part, part + "\nREG 1\n", part.size());
+  std::istream in(&buf);
+  std::ostringstream out;
+  COperMaint console(in, out);
+  console.assign(meter.getid(), meter.getid());
+  g_events.clear();
+  console.doit();
+  g_refusefrom = 0;
+  EXPECT_TRUE(in.bad());
+  EXPECT_EQ(console.ending(), COperMaint::CEnding::kReadFailed);
+  in.clear();
+  console.doit();
+  EXPECT_EQ(console.ending(), COperMaint::CEnding::kReadFailed);
+  EXPECT_TRUE(g_events.empty());
 }
 
 TEST(ConsoleMemory, ExecuteLetsAFailedCopyOfTheLineThrough) {

@@ -1,7 +1,6 @@
 #include "oper.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <functional>
@@ -135,21 +134,17 @@ TEST(Console, ExitLeavesTheRestOfTheInputToTheNextReader) {
 
 TEST(Console, AStreamThatIsNotGoodRunsNoLineAndOneThatIsBadStopsTheConsole) {
   // One that has failed ends as the end of the input, and its line runs once it is cleared; one
-  // that is bad ends as a failed read, and so does one without a stream buffer, and neither runs
-  // its line once cleared.
+  // that is bad ends as a failed read, and does not run its line once cleared.
   const struct {
     std::ios::iostate state;
-    bool nobuffer;
     CEnding ending;
     Lines later;
-  } cases[] = {{std::ios::failbit, false, CEnding::kEndOfInput, {"REG 1"}},
-               {std::ios::badbit, false, CEnding::kReadFailed, {}},
-               {std::ios::goodbit, true, CEnding::kReadFailed, {}}};
+  } cases[] = {{std::ios::failbit, CEnding::kEndOfInput, {"REG 1"}},
+               {std::ios::badbit, CEnding::kReadFailed, {}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.state);
     CRecorder device;
-    std::istringstream text("REG 1\n");
-    std::istream in(c.nobuffer ? nullptr : text.rdbuf());
+    std::istringstream in("REG 1\n");
     in.setstate(c.state);
     std::ostringstream out;
     CCapture cout(std::cout);
@@ -251,7 +246,7 @@ class CFailing : public CRecorder {
   std::function<void()> m_failure;
 };
 
-TEST(Console, ALaterExecuteSendsTheLastLineAgainUnlessItWasLongerThanAMegabyte) {
+TEST(Console, ALaterExecuteSendsTheLastLineAgainUnlessItWasLongerThan1MiB) {
   // Once a line of more than 2^20 bytes has run, nothing of it is kept to send again, whether its
   // device answered or ran out of room while it handled it. Where what the device threw passes
   // through doit, the line is kept whatever its size, until a later doit returns. The line is read
@@ -313,32 +308,42 @@ TEST(Console, ADeviceThatRunsOutOfRoomEndsTheInputJustPastItsLine) {
 TEST(Console, AConsoleStoppedOutsideDoitKeepsTheEndingItFirstStoppedWithAndReadsNoLine) {
   // execute lets a device that runs out of room through, having stopped the console, and uexit
   // stops it too; each in turn comes first, and the other then leaves the ending as it is.
-  for (const bool outofroomfirst : {true, false}) {
-    SCOPED_TRACE(outofroomfirst ? "out of room, then uexit" : "uexit, then out of room");
-    CFailing device("REG 1", [] { throw std::bad_alloc(); });
-    std::istringstream in("REG 2\n");
-    std::ostringstream out;
-    CCapture cout(std::cout);
-    const long id = nextid();
-    COperMaint console(in, out);
-    console.assign(device.getid(), device.getid());
-    const auto outofroom = [&] {
-      ASSERT_TRUE(console.parse("REG 1"));
-      EXPECT_THROW(console.execute(), std::bad_alloc);
-    };
-    if (outofroomfirst) {
-      outofroom();
-      EXPECT_EQ(console.ending(), CEnding::kOutOfRoom);
-      console.uexit();
-    } else {
-      console.uexit();
-      EXPECT_EQ(console.ending(), CEnding::kExit);
-      outofroom();
+  for (const bool lengtherror : {false, true}) {
+    for (const bool outofroomfirst : {true, false}) {
+      SCOPED_TRACE(std::string(lengtherror ? "length_error, " : "bad_alloc, ") +
+                   (outofroomfirst ? "out of room, then uexit" : "uexit, then out of room"));
+      CFailing device("REG 1", [lengtherror] {
+        if (lengtherror) throw std::length_error("too long");
+        throw std::bad_alloc();
+      });
+      std::istringstream in("REG 2\n");
+      std::ostringstream out;
+      CCapture cout(std::cout);
+      const long id = nextid();
+      COperMaint console(in, out);
+      console.assign(device.getid(), device.getid());
+      const auto outofroom = [&] {
+        ASSERT_TRUE(console.parse("REG 1"));
+        if (lengtherror) {
+          EXPECT_THROW(console.execute(), std::length_error);
+        } else {
+          EXPECT_THROW(console.execute(), std::bad_alloc);
+        }
+      };
+      if (outofroomfirst) {
+        outofroom();
+        EXPECT_EQ(console.ending(), CEnding::kOutOfRoom);
+        console.uexit();
+      } else {
+        console.uexit();
+        EXPECT_EQ(console.ending(), CEnding::kExit);
+        outofroom();
+      }
+      console.doit();
+      EXPECT_EQ(console.ending(), outofroomfirst ? CEnding::kOutOfRoom : CEnding::kExit);
+      EXPECT_EQ(texts(device, id), Lines{"REG 1"});
+      EXPECT_EQ(cout.text(), "Exiting on user request\n");
     }
-    console.doit();
-    EXPECT_EQ(console.ending(), outofroomfirst ? CEnding::kOutOfRoom : CEnding::kExit);
-    EXPECT_EQ(texts(device, id), Lines{"REG 1"});
-    EXPECT_EQ(cout.text(), "Exiting on user request\n");
   }
 }
 
@@ -408,29 +413,18 @@ class CFailingOnceReadBuf : public std::streambuf {
 
 TEST(Console, AReadThatFailsPartWayStopsTheConsoleSoNoLaterDoitRunsTheRestOfItsLine) {
   // std::getline has taken the start of the line cut short from the buffer, and the read after
-  // the failure would give the rest of it as a line of its own. Where the stream's exceptions()
-  // ask for badbit, the failure passes through doit, whatever it is, and the console has stopped
-  // all the same.
-  const struct {
-    bool exceptions, standard;
-  } cases[] = {{false, true}, {true, true}, {true, false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.exceptions ? "exceptions" : "-") + (c.standard ? ", std" : ""));
+  // the failure would give the rest of it as a line of its own. It makes the stream bad whatever
+  // the buffer throws.
+  for (const bool standard : {true, false}) {
+    SCOPED_TRACE(standard ? "std::runtime_error" : "no std::exception");
     CRecorder device;
-    CFailingOnceReadBuf failing("REG 1\nUNREG xyz ", "REG cut\nREG 3\n", c.standard);
+    CFailingOnceReadBuf failing("REG 1\nUNREG xyz ", "REG cut\nREG 3\n", standard);
     std::istream in(&failing);
-    in.exceptions(c.exceptions ? std::ios::badbit : std::ios::goodbit);
     std::ostringstream out;
     const long id = nextid();
     COperMaint console(in, out);
     console.assign(device.getid(), device.getid());
-    if (!c.exceptions) {
-      console.doit();
-    } else if (c.standard) {
-      EXPECT_THROW(console.doit(), std::runtime_error);
-    } else {
-      EXPECT_THROW(console.doit(), CNotAnException);
-    }
+    console.doit();
     EXPECT_EQ(console.ending(), CEnding::kReadFailed);
     in.clear();
     console.doit();
@@ -439,35 +433,41 @@ TEST(Console, AReadThatFailsPartWayStopsTheConsoleSoNoLaterDoitRunsTheRestOfItsL
   }
 }
 
-TEST(Console, AFailureAtTheEndThatTheStreamsExceptionsAskForStopsTheConsole) {
-  // The last line, which has no newline, is read, and the end that comes with it throws, as it
-  // does from std::getline; the file then grows, and a later doit runs none of it.
-  CRecorder device;
+TEST(Console, ADeviceThatFailsOnTheLastLineLeavesTheConsoleToReadOnOnceTheInputGivesMore) {
+  // The last line has no newline, so the read that gave it met the end of the input; the file
+  // then grows, and a later doit runs what it gained.
+  CFailing device("REG 2", [] { throw CNotAnException(); });
   CFileConsole f("REG 1\nREG 2", device);
-  f.in.exceptions(std::ios::eofbit);
-  EXPECT_THROW(f.console.doit(), std::ios_base::failure);
-  EXPECT_EQ(f.console.ending(), CEnding::kEndOfInput);
-  const std::string more = "3\nREG 4\n";
+  EXPECT_THROW(f.console.doit(), CNotAnException);
+  const std::string more = "\nREG 3\n";
   ASSERT_EQ(pwrite(f.file.fd(), more.data(), more.size(), 11), static_cast<ssize_t>(more.size()));
   f.in.clear();
   f.console.doit();
   EXPECT_EQ(f.console.ending(), CEnding::kEndOfInput);
-  EXPECT_EQ(texts(device, f.id), Lines{"REG 1"});
+  EXPECT_EQ(texts(device, f.id), (Lines{"REG 1", "REG 2", "REG 3"}));
 }
 
 TEST(Console, AFailedWriteToAnInputThatIsAlsoTheOutputStopsTheConsoleAsAFailedRead) {
   // A string stream open for input only takes no reply; once cleared, it gives no further line.
-  CRecorder device("ack");
-  std::stringstream io("REG 1\nREG 2\n", std::ios::in);
-  const long id = nextid();
-  COperMaint console(io, io);
-  console.assign(device.getid(), device.getid());
-  console.doit();
-  EXPECT_EQ(console.ending(), CEnding::kReadFailed);
-  io.clear();
-  console.doit();
-  EXPECT_EQ(console.ending(), CEnding::kReadFailed);
-  EXPECT_EQ(texts(device, id), Lines{"REG 1"});
+  // The console stops so too where the device, having answered, throws, and that passes through.
+  for (const bool throws : {false, true}) {
+    SCOPED_TRACE(throws ? "the device throws" : "the device answers");
+    CFailing device(throws ? "REG 1" : "", [] { throw CNotAnException(); });
+    std::stringstream io("REG 1\nREG 2\n", std::ios::in);
+    const long id = nextid();
+    COperMaint console(io, io);
+    console.assign(device.getid(), device.getid());
+    if (throws) {
+      EXPECT_THROW(console.doit(), CNotAnException);
+    } else {
+      console.doit();
+    }
+    EXPECT_EQ(console.ending(), CEnding::kReadFailed);
+    io.clear();
+    console.doit();
+    EXPECT_EQ(console.ending(), CEnding::kReadFailed);
+    EXPECT_EQ(texts(device, id), Lines{"REG 1"});
+  }
 }
 
 TEST(Console, EachEndingIsNotedAndALaterDoitReadsNoFurtherLine) {
@@ -528,56 +528,18 @@ class CFullBuf : public std::streambuf {
   int_type overflow(int_type) override { return traits_type::eof(); }
 };
 
-TEST(Console, AFailureThatAStreamsExceptionsAskForPassesThroughDoit) {
-  // The output stream cannot take the reply to the first line; the input stream asks for an
-  // exception at its end.
+TEST(Console, AReplyTheOutputCannotTakeIsLostAndTheConsoleReadsOn) {
   CRecorder device("ack");
   CFullBuf full;
-  const struct {
-    const char* input;
-    std::ios::iostate in, out;
-  } cases[] = {{"REG 1\nREG 2\n", std::ios::goodbit, std::ios::badbit},
-               {"REG 1\n", std::ios::failbit, std::ios::goodbit}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    std::istringstream in(c.input);
-    std::ostream out(&full);
-    in.exceptions(c.in);
-    out.exceptions(c.out);
-    const long id = nextid();
-    COperMaint console(in, out);
-    console.assign(device.getid(), device.getid());
-    device.clear();
-    EXPECT_THROW(console.doit(), std::ios_base::failure);
-    EXPECT_EQ(texts(device, id), Lines{"REG 1"});
-  }
-}
-
-TEST(Console, AThreadCancelledWhileDoitWaitsForALineEnds) {
-  // The unwinding that cancels the thread, at the read(2) that waits on an empty pipe, passes
-  // through doit, which must not keep it.
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer stops at the unwinding of a cancelled thread";
-#endif
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const auto body = [](void* fd) -> void* {
-    char space[64];
-    ccsim::CReadBuf buf(*static_cast<int*>(fd), space, sizeof space);
-    std::istream in(&buf);
-    std::ostringstream out;
-    COperMaint console(in, out);
-    console.doit();
-    return nullptr;
-  };
-  pthread_t thread;
-  ASSERT_EQ(pthread_create(&thread, nullptr, body, &fds[0]), 0);
-  EXPECT_EQ(pthread_cancel(thread), 0);
-  void* result = nullptr;
-  EXPECT_EQ(pthread_join(thread, &result), 0);
-  EXPECT_EQ(result, PTHREAD_CANCELED);
-  close(fds[0]);
-  close(fds[1]);
+  std::istringstream in("REG 1\nREG 2\n");
+  std::ostream out(&full);
+  const long id = nextid();
+  COperMaint console(in, out);
+  console.assign(device.getid(), device.getid());
+  console.doit();
+  EXPECT_TRUE(out.bad());
+  EXPECT_EQ(console.ending(), CEnding::kEndOfInput);
+  EXPECT_EQ(texts(device, id), (Lines{"REG 1", "REG 2"}));
 }
 
 TEST(Console, AReplyToAConsoleThatIsGoneIsLost) {

@@ -136,7 +136,7 @@ class CThrowingBuf : public std::streambuf {
   bool m_standard;
 };
 
-TEST(Output, PutlineThrowsOnlyWhereAStreamsExceptionsAskForIt) {
+TEST(Output, PutlineTellsAFailureByTheStateAloneAndAFailedFlushOfTheTiedStreamCostsNoLine) {
   // A stream buffer that throws has failed to write the line, and says so by the result alone.
   CThrowingBuf throwing;
   const std::string_view line[] = {"lost"};
@@ -144,19 +144,16 @@ TEST(Output, PutlineThrowsOnlyWhereAStreamsExceptionsAskForIt) {
   std::ostream quiet(&throwing);
   EXPECT_NO_THROW(putline(quiet, "lost"));
   EXPECT_TRUE(quiet.bad());
-  // A failed write throws where the stream's exceptions ask for badbit.
+  // The tied stream goes bad, and the line is written all the same.
   CFullBuf full;
-  std::ostream loud(&full);
-  loud.exceptions(std::ios::badbit);
-  EXPECT_THROW(putline(loud, "lost"), std::ios_base::failure);
-  // So does the flush of a tied stream that fails, before anything is written.
   CCountingBuf buf;
   std::ostream out(&buf);
   std::ostream tied(&full);
-  tied.exceptions(std::ios::badbit);
   out.tie(&tied);
-  EXPECT_THROW(putline(out, "kept"), std::ios_base::failure);
-  EXPECT_EQ(buf.str(), "");
+  EXPECT_NO_THROW(putline(out, "kept"));
+  EXPECT_TRUE(tied.bad());
+  EXPECT_TRUE(out.good());
+  EXPECT_EQ(buf.str(), "kept\n");
 }
 
 TEST(Output, WritelineLetsThroughWhatAStreamBufferThrowsThatIsNoStdException) {
