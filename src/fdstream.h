@@ -1,6 +1,6 @@
 // Stream buffers over file descriptors, for the program's standard streams and its scripts; a
-// reader of lines that takes them straight from such a buffer; and a guard that lends a standard
-// stream a buffer.
+// reader of lines that takes them straight from such a buffer; and a guard that gives a stream
+// another buffer for a while.
 
 #ifndef CCSIM_FDSTREAM_H_
 #define CCSIM_FDSTREAM_H_
@@ -45,7 +45,7 @@ class CReadBuf final : public std::streambuf {
   // Unreads the line that readline last began, whole or not, so that the next read starts at it;
   // returns whether it did. A line that began before what the buffer holds is unread by seeking
   // the descriptor back; where that seek fails, or the descriptor cannot seek, the input stays
-  // where it is (see sync).
+  // where it is (see sync). REQUIRES: readline has been called.
   bool unreadline();
 
  protected:
@@ -78,18 +78,17 @@ class CWriteBuf final : public std::streambuf {
 
   // The longest line, newline included, that writeline composes before writing it.
   static constexpr std::size_t kLine = 256;
-  // A line of up to kPieces pieces, however long they are, goes with one system call, but where
-  // writeline says otherwise.
+  // The most pieces, besides the newline, that writeline hands one writev(2).
   static constexpr std::size_t kPieces = 15;
 
-  // Writes text, with one write(2) unless the descriptor takes only part of it, is interrupted or
-  // must be waited on; returns how much of text was written, which is all of it unless a write
-  // fails.
+  // Writes text with one write(2), or more where writeline would; returns how much of text was
+  // written, which is all of it unless a write fails.
   std::size_t write(const char* text, std::size_t size);
-  // Writes count pieces and a newline as one line: composed and written with one write(2) where it
-  // is at most kLine bytes, else with one writev(2) of the pieces; more system calls only where
-  // the descriptor takes part of the line, is interrupted or must be waited on, or where a longer
-  // line has more than kPieces pieces. Returns whether all of it was written.
+  // Writes count pieces and a newline as one line, with one write(2) where it is at most kLine
+  // bytes, else one writev(2); more only where the descriptor takes part of the line, is
+  // interrupted or must be waited on, or where a longer line has more than kPieces pieces. Returns
+  // whether all of it was written. Other writers to the same pipe never split a line of up to
+  // PIPE_BUF bytes and kPieces pieces.
   bool writeline(const std::string_view* pieces, std::size_t count);
 
  protected:
@@ -109,8 +108,8 @@ class CWriteBuf final : public std::streambuf {
 // leaves. A CReadBuf's lines are taken straight from its buffer, which is faster, and differ in two
 // ways: the line that a failed read cuts short is unread where the buffer can unread it, and a line
 // too long to be held leaves the stream good, where std::getline sets badbit or failbit. REQUIRES:
-// the stream keeps its buffer while this object lives, and neither it nor the stream tied to it
-// sets exceptions().
+// the process has one thread; the stream has a buffer, which it keeps while this object lives;
+// neither it nor the stream tied to it sets exceptions().
 class CLineReader {
  public:
   explicit CLineReader(std::istream& in);
@@ -121,9 +120,9 @@ class CLineReader {
   // can hold throws std::length_error; one with no memory for it throws std::bad_alloc from a
   // CReadBuf, and from any other buffer makes the stream bad, as std::getline does.
   bool next(std::string& line);
-  // Unreads the line last read, or the one too long to be held, where it came from a CReadBuf, and
-  // clears eofbit, as std::istream::unget does; returns whether it did. Any other stream is left
-  // as it is.
+  // Unreads the line that the last next read or found too long to be held, where it came from a
+  // CReadBuf, and clears eofbit, as std::istream::unget does; returns whether it did, leaving any
+  // other stream as it is. REQUIRES: that next read a line or threw.
   bool unread();
 
  private:

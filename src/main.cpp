@@ -132,9 +132,9 @@ int runall(int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
   // Every output line is handed over whole and flushed at once, so standard output and standard
-  // error need no buffer: each line goes straight to its descriptor in one system call. Standard
-  // input and the scripts are read in large pieces, with failed reads told apart from the end,
-  // each through a stream of its own.
+  // error need no buffer: each line goes straight to its descriptor (see CWriteBuf::writeline).
+  // Standard input and the scripts are read in large pieces, with failed reads told apart from the
+  // end, each through a stream of its own.
   ccsim::CWriteBuf stdoutbuf(STDOUT_FILENO);
   ccsim::CWriteBuf stderrbuf(STDERR_FILENO);
   ccsim::CRedirect redirectcout(std::cout, &stdoutbuf);

@@ -16,10 +16,11 @@
 
 // Where std::bad_alloc (no memory) or std::length_error (more than a string holds) reaches doit, it
 // ends the loop: with kTooLong before a device has the line (CLineReader says which reads throw
-// them), with kOutOfRoom once the device has it. Anything else thrown cuts short each operation it
-// passes through, and doit then stops the console if the input was left not good. A console that
-// has stopped reads no more lines and keeps the ending it first stopped with. REQUIRES: one thread
-// uses the console, and none of the streams it reads, writes or flushes sets exceptions().
+// them), and once the device has it, the console has stopped (kOutOfRoom). Anything else thrown
+// cuts short each operation it passes through, and doit then stops the console if the input was
+// left bad (kReadFailed). A console that has stopped reads no more lines and keeps the ending it
+// first stopped with. REQUIRES: the process has one thread, the input has a stream buffer, and none
+// of the streams the console reads, writes or flushes sets exceptions().
 class COperMaint : private CMessageBus {
  public:
   // How a doit ended, or the console stopped.
@@ -50,7 +51,7 @@ class COperMaint : private CMessageBus {
   // The read loop: runs each line of the input until one of the endings, and notes which. On a
   // console that has not stopped, a later doit reads on where the input was left, an unread line
   // first, once the caller has cleared a stream that is not good. A command line longer than 1 MiB
-  // (2^20 bytes) is forgotten after each line that doit runs to its end, and before it returns.
+  // (2^20 bytes) is forgotten as soon as its line has run without throwing, and when doit returns.
   void doit();
   // How the console stopped, or else how the last doit that returned ended. REQUIRES: a doit has
   // returned, or the console has stopped.
@@ -62,7 +63,7 @@ class COperMaint : private CMessageBus {
   // console has stopped; does nothing where there is none, or the command line was forgotten. A
   // command with no action says "execute error" on standard error and stops the console (uexit).
   // What the copy of the line or the device throws passes through; where the device ran out of
-  // room, execute has stopped the console first (kOutOfRoom).
+  // room, execute stops the console (kOutOfRoom) first.
   void execute();
   // Prints a reply from device sender on the output stream, which takes nothing while it is not
   // good.

@@ -1,6 +1,6 @@
 // Output lines: each line is written and flushed as soon as it is complete, so that a program
-// reading the output stays in step. A CWriteBuf is handed the line whole and writes it with one
-// system call; any other stream buffer is handed it piece by piece, then flushed.
+// reading the output stays in step. A CWriteBuf is handed the line whole, to write as its
+// writeline says; any other stream buffer is handed it piece by piece, then flushed.
 
 #ifndef CCSIM_OUTPUT_H_
 #define CCSIM_OUTPUT_H_
@@ -16,21 +16,18 @@
 namespace ccsim {
 
 // Writes count pieces and a newline to buf, which is not null, as one line, and flushes it; returns
-// whether all of it was written. A CWriteBuf writes a line of up to CWriteBuf::kPieces pieces with
-// one system call, which also keeps a line of up to PIPE_BUF bytes whole against other processes
-// writing to the same pipe. A std::exception that another stream buffer throws counts as a failed
-// write; anything else passes through.
+// whether all of it was written. A std::exception that a stream buffer other than a CWriteBuf
+// throws counts as a failed write; anything else passes through.
 bool writeline(std::streambuf* buf, const std::string_view* pieces, std::size_t count);
 
-// Writes one line, made of pieces (anything a std::string_view can be made of) and a newline, to
-// out and flushes it; a line has at most CWriteBuf::kPieces pieces, so that a CWriteBuf writes it
-// with one system call. A stream that is not good is left alone; a failed write sets badbit on it.
-// Besides what writeline lets through, throws only where a stream's exceptions() ask for it:
-// std::ios_base::failure from out when the write fails, and what the flush of the stream tied to
-// out throws when that flush fails.
+// Writes one line, made of at most CWriteBuf::kPieces pieces (anything a std::string_view can be
+// made of) and a newline, to out with writeline, first flushing the stream tied to out. A stream
+// that is not good is left alone; a failed write sets badbit on it. REQUIRES: neither out nor the
+// stream tied to it sets exceptions().
 template <typename... Pieces>
 void putline(std::ostream& out, const Pieces&... pieces) {
-  static_assert(sizeof...(Pieces) <= CWriteBuf::kPieces, "more pieces than one system call takes");
+  static_assert(sizeof...(Pieces) <= CWriteBuf::kPieces,
+                "more pieces than writeline hands one writev(2)");
   if (!out.good()) return;
   if (std::ostream* tied = out.tie()) tied->flush();
   const std::string_view views[] = {std::string_view(pieces)...};
