@@ -114,7 +114,7 @@ TEST(ConsoleMemory, NothingOfAHugeLineIsHeldOnceItHasRun) {
     // While the huge line runs: the line as read, kept, and the message sent, not a copy of the
     // line as read too.
     EXPECT_LT(g_events[0] - before, read + kHuge + kMiB);
-    // While the next two run: less than a megabyte more than before the console.
+    // While the next two run: less than 1 MiB more than before the console.
     for (std::size_t i = g_events.size() - 2; i < g_events.size(); ++i) {
       EXPECT_LT(g_events[i] - before, kMiB) << "event " << i;
     }

@@ -383,7 +383,7 @@ class CFailingReadBuf : public std::streambuf {
   std::string m_text;
 };
 
-// What a stream buffer may throw that is no std::exception.
+// What a stream buffer or a device may throw that is no std::exception.
 struct CNotAnException {};
 
 // Hands out a first text, fails the read after it once, by throwing a std::runtime_error or a
