@@ -7,10 +7,11 @@
 //                                   then ccsim alone on 10,000 such scripts in one run; then,
 //                                   where valgrind is installed, the user instructions per line
 //                                   of each, and per script of the 10,000, counted by callgrind
-//   ccsim_bench compare A B [PAIRS] runs two builds of ccsim alternately on the 1,000,000-line
-//                                   script, then 300 times on a 3-line script, then PAIRS times
-//                                   on 10,000 3-line scripts in one run, and prints the median
-//                                   ratio of A's time to B's for each, with its quartiles
+//   ccsim_bench compare A B [PAIRS] runs two builds of ccsim alternately, PAIRS times (default
+//                                   21), on the 1,000,000-line script and on 10,000 3-line
+//                                   scripts in one run, then 300 times on a 3-line script, and
+//                                   prints the median ratio of A's time to B's for each, with its
+//                                   quartiles
 //   ccsim_bench gen LINES           writes a script of LINES lines on standard output
 //   ccsim_bench verify BUILD_DIR    checks on a small script that both print the same bytes
 

@@ -27,8 +27,8 @@ struct CReadFailure {};
 // descriptor fails so without trying it again.
 class CReadBuf final : public std::streambuf {
  public:
-  // Reads fd through the size bytes at space, which the caller keeps for as long as this object
-  // lives. REQUIRES: size > 0.
+  // Reads fd through the size bytes at space, which the caller keeps while this object lives.
+  // REQUIRES: size > 0.
   CReadBuf(int fd, char* space, std::size_t size);
   CReadBuf(const CReadBuf&) = delete;
   CReadBuf& operator=(const CReadBuf&) = delete;
@@ -109,7 +109,7 @@ class CWriteBuf final : public std::streambuf {
 // ways: the line that a failed read cuts short is unread where the buffer can unread it, and a line
 // too long to be held leaves the stream good, where std::getline sets badbit or failbit. REQUIRES:
 // the process has one thread; the stream has a buffer, which it keeps while this object lives;
-// neither it nor the stream tied to it sets exceptions().
+// neither it nor any stream reached through tie() sets exceptions().
 class CLineReader {
  public:
   explicit CLineReader(std::istream& in);

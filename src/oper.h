@@ -19,8 +19,8 @@
 // them), and once the device has it, the console has stopped (kOutOfRoom). Anything else thrown
 // cuts short each operation it passes through, and doit then stops the console if the input was
 // left bad (kReadFailed). A console that has stopped reads no more lines and keeps the ending it
-// first stopped with. REQUIRES: the process has one thread, the input has a stream buffer, and none
-// of the streams the console reads, writes or flushes sets exceptions().
+// first stopped with. REQUIRES: the process has one thread, the input keeps one stream buffer while
+// a doit runs, and none of the streams the console reads, writes or flushes sets exceptions().
 class COperMaint : private CMessageBus {
  public:
   // How a doit ended, or the console stopped.
@@ -59,14 +59,13 @@ class COperMaint : private CMessageBus {
   // Whether line is a command; one whose first word is no keyword is reported on standard error.
   // Any line that has a word becomes the command line.
   bool parse(std::string line);
-  // Carries out the command that the last parse of a line with a word accepted, whether or not the
-  // console has stopped; does nothing where there is none, or the command line was forgotten. A
+  // Carries out the command line if the last parse of a line with a word accepted it, whether or
+  // not the console has stopped; does nothing otherwise, or once the command line was forgotten. A
   // command with no action says "execute error" on standard error and stops the console (uexit).
   // What the copy of the line or the device throws passes through; where the device ran out of
   // room, execute stops the console (kOutOfRoom) first.
   void execute();
-  // Prints a reply from device sender on the output stream, which takes nothing while it is not
-  // good.
+  // Prints a reply from device sender on the output stream, which takes nothing while not good.
   void receive(long sender, std::string message) override;
   // Stops the console (kExit) and says so on standard output.
   void uexit();
@@ -83,9 +82,9 @@ class COperMaint : private CMessageBus {
   void index();
   // The entry of m_cmdtab whose keyword is word, or m_cmdtab.end().
   CCmdTab::const_iterator find(std::string_view word) const;
-  // Stops the console with ending, unless it has stopped already.
+  // Stops the console with ending, unless it has stopped.
   void stop(CEnding ending);
-  // Drops the command line, and with it the accepted command.
+  // Drops the command line and the accepted command.
   void forget();
 
   long m_scid;

@@ -15,15 +15,16 @@
 
 namespace ccsim {
 
-// Writes count pieces and a newline to buf, which is not null, as one line, and flushes it; returns
-// whether all of it was written. A std::exception that a stream buffer other than a CWriteBuf
-// throws counts as a failed write; anything else passes through.
+// Writes count pieces and a newline to buf as one line, and flushes it; returns whether all of it
+// was written. A std::exception that a stream buffer other than a CWriteBuf throws counts as a
+// failed write, and ends it: the rest of the line is not handed over, nor the buffer flushed.
+// Anything else passes through. REQUIRES: buf is not null.
 bool writeline(std::streambuf* buf, const std::string_view* pieces, std::size_t count);
 
-// Writes one line, made of at most CWriteBuf::kPieces pieces (anything a std::string_view can be
+// Writes one line, made of one to CWriteBuf::kPieces pieces (anything a std::string_view can be
 // made of) and a newline, to out with writeline, first flushing the stream tied to out. A stream
-// that is not good is left alone; a failed write sets badbit on it. REQUIRES: neither out nor the
-// stream tied to it sets exceptions().
+// that is not good is left alone; a failed write sets badbit on it. REQUIRES: neither out nor any
+// stream reached through tie() sets exceptions().
 template <typename... Pieces>
 void putline(std::ostream& out, const Pieces&... pieces) {
   static_assert(sizeof...(Pieces) <= CWriteBuf::kPieces,

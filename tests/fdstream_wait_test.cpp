@@ -2,6 +2,9 @@
 // read(2), write(2) and poll(2) to count the calls that find one descriptor not ready, so it has a
 // process of its own.
 
+// The fortified headers define read and poll inline, which a definition of its own cannot follow.
+#undef _FORTIFY_SOURCE
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -118,17 +118,24 @@ TEST(Output, PutlineMarksAStreamThatCannotBeWrittenBadAndThenLeavesItAlone) {
 }
 
 // A stream buffer that throws whenever it is written to: a std::runtime_error, or what is no
-// std::exception.
+// std::exception. It counts the writes and the flushes it is asked for.
 class CThrowingBuf : public std::streambuf {
  public:
   explicit CThrowingBuf(bool standard = true) : m_standard(standard) {}
 
+  int calls = 0;
+
  protected:
   std::streamsize xsputn(const char*, std::streamsize) override { fail(); }
   int_type overflow(int_type) override { fail(); }
+  int sync() override {
+    ++calls;
+    return 0;
+  }
 
  private:
-  [[noreturn]] void fail() const {
+  [[noreturn]] void fail() {
+    ++calls;
     if (m_standard) throw std::runtime_error("x");
     throw 1;
   }
@@ -137,10 +144,12 @@ class CThrowingBuf : public std::streambuf {
 };
 
 TEST(Output, PutlineTellsAFailureByTheStateAloneAndAFailedFlushOfTheTiedStreamCostsNoLine) {
-  // A stream buffer that throws has failed to write the line, and says so by the result alone.
+  // A stream buffer that throws has failed to write the line, and says so by the result alone;
+  // the rest of the line is not handed over, nor the buffer flushed.
   CThrowingBuf throwing;
-  const std::string_view line[] = {"lost"};
-  EXPECT_FALSE(ccsim::writeline(&throwing, line, 1));
+  const std::string_view line[] = {"lost", "and", "more"};
+  EXPECT_FALSE(ccsim::writeline(&throwing, line, 3));
+  EXPECT_EQ(throwing.calls, 1);
   std::ostream quiet(&throwing);
   EXPECT_NO_THROW(putline(quiet, "lost"));
   EXPECT_TRUE(quiet.bad());
