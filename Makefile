@@ -10,7 +10,8 @@ CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
 .PHONY: all test run install package check check-install check-package check-reproducible \
-	check-asan check-m32 check-clang check-valgrind check-fuzz check-man bench clean
+	check-asan check-m32 check-clang check-valgrind check-fuzz check-man check-bench-patches bench \
+	clean
 
 all:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -43,7 +44,7 @@ package:
 	cp $(BUILD)/i386/ccsim_*_i386.deb $(BUILD)/
 
 check: check-man check-install check-package check-reproducible check-asan check-m32 check-clang \
-	check-valgrind check-fuzz
+	check-valgrind check-fuzz check-bench-patches
 
 # Every unit test and end-to-end case with AddressSanitizer and UndefinedBehaviorSanitizer.
 check-asan:
@@ -133,6 +134,11 @@ check-reproducible:
 
 check-man:
 	test -z "$$(groff -man -ww -z doc/ccsim.1 2>&1)" || { groff -man -ww -z doc/ccsim.1; exit 1; }
+
+# Each patch of bench/without/ still applies, so that every build without a fast path can be made
+# again.
+check-bench-patches:
+	for p in bench/without/*.diff; do git apply --check $$p || exit 1; done
 
 bench: all
 	$(BUILD)/ccsim_bench $(BUILD)

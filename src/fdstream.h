@@ -78,11 +78,11 @@ class CWriteBuf final : public std::streambuf {
 
   // The longest line, newline included, that writeline composes before writing it.
   static constexpr std::size_t kLine = 256;
-  // The most pieces, besides the newline, that writeline hands one writev(2).
+  // The most pieces that writeline hands one writev(2) together with the newline.
   static constexpr std::size_t kPieces = 15;
 
-  // Writes text with one write(2), or more where writeline would; returns how much of text was
-  // written, which is all of it unless a write fails.
+  // Writes text with one write(2), or more where writeline would for a line it composes; returns
+  // how much of text was written, which is all of it unless a write fails.
   std::size_t write(const char* text, std::size_t size);
   // Writes count pieces and a newline as one line, with one write(2) where it is at most kLine
   // bytes, else one writev(2); more only where the descriptor takes part of the line, is
@@ -130,9 +130,8 @@ class CLineReader {
   CReadBuf* m_buf;  // null when the stream reads through any other buffer
 };
 
-// Gives a stream a stream buffer for as long as this object lives; giving it and giving the
-// stream's own back each clear the stream's state, as std::ios::rdbuf does. REQUIRES: neither
-// buffer is null.
+// Gives a stream a stream buffer while this object lives; giving it and giving the stream's own
+// back each clear the stream's state, as std::ios::rdbuf does. REQUIRES: neither buffer is null.
 class CRedirect {
  public:
   CRedirect(std::ios& stream, std::streambuf* buf);

@@ -16,11 +16,12 @@
 
 // Where std::bad_alloc (no memory) or std::length_error (more than a string holds) reaches doit, it
 // ends the loop: with kTooLong before a device has the line (CLineReader says which reads throw
-// them), and once the device has it, the console has stopped (kOutOfRoom). Anything else thrown
+// them), and with the console stopped (kOutOfRoom) once the device has it. Anything else thrown
 // cuts short each operation it passes through, and doit then stops the console if the input was
 // left bad (kReadFailed). A console that has stopped reads no more lines and keeps the ending it
-// first stopped with. REQUIRES: the process has one thread, the input keeps one stream buffer while
-// a doit runs, and none of the streams the console reads, writes or flushes sets exceptions().
+// first stopped with. REQUIRES: the process has one thread, the input has a stream buffer, the same
+// one while a doit runs, and none of the streams the console reads, writes or flushes sets
+// exceptions().
 class COperMaint : private CMessageBus {
  public:
   // How a doit ended, or the console stopped.
@@ -46,7 +47,7 @@ class COperMaint : private CMessageBus {
 
   // Sets the ids of the session controller and the database device, both 0 until then.
   void assign(long scid, long dbid);
-  // Fills the command table; throws std::bad_alloc where there is no memory for it.
+  // Fills the command table; throws std::bad_alloc where there is no memory.
   void init();
   // The read loop: runs each line of the input until one of the endings, and notes which. On a
   // console that has not stopped, a later doit reads on where the input was left, an unread line

@@ -28,7 +28,7 @@ bool writeline(std::streambuf* buf, const std::string_view* pieces, std::size_t 
 template <typename... Pieces>
 void putline(std::ostream& out, const Pieces&... pieces) {
   static_assert(sizeof...(Pieces) <= CWriteBuf::kPieces,
-                "more pieces than writeline hands one writev(2)");
+                "more pieces than writeline hands one writev(2) with the newline");
   if (!out.good()) return;
   if (std::ostream* tied = out.tie()) tied->flush();
   const std::string_view views[] = {std::string_view(pieces)...};
