@@ -76,7 +76,7 @@ void COperMaint::doit() {
   } catch (const std::length_error&) {
     toolong = true;
   } catch (...) {
-    // A read that failed may have left the input inside a line, as at the loop's end.
+    // A bad input may be left inside a line, so the console stops, as at the loop's end.
     if (m_in.bad()) stop(CEnding::kReadFailed);
     throw;
   }
