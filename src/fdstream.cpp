@@ -241,7 +241,6 @@ bool CWriteBuf::writepieces(const std::string_view* pieces, std::size_t count) {
       const std::string_view text = piece(i).substr(i == next ? skip : 0);
       if (!text.empty()) iov[n++] = {const_cast<char*>(text.data()), text.size()};
     }
-    if (n == 0) break;
     const ssize_t put = ::writev(m_fd, iov, n);
     if (put <= 0) {
       if (put == 0 || !retry(errno, m_fd, POLLOUT)) return false;

@@ -78,7 +78,7 @@ class CWriteBuf final : public std::streambuf {
 
   // The longest line, newline included, that writeline composes before writing it.
   static constexpr std::size_t kLine = 256;
-  // The most pieces that writeline hands one writev(2) together with the newline.
+  // The most non-empty pieces that writeline hands one writev(2) with the newline.
   static constexpr std::size_t kPieces = 15;
 
   // Writes text with one write(2), or more where writeline would for a line it composes; returns

@@ -76,7 +76,8 @@ void COperMaint::doit() {
   } catch (const std::length_error&) {
     toolong = true;
   } catch (...) {
-    // A bad input may be left inside a line, so the console stops, as at the loop's end.
+    // Whatever else is thrown passes through; where it left the input bad, the console stops
+    // first, as at the loop's end.
     if (m_in.bad()) stop(CEnding::kReadFailed);
     throw;
   }

@@ -17,11 +17,10 @@
 // Where std::bad_alloc (no memory) or std::length_error (more than a string holds) reaches doit, it
 // ends the loop: with kTooLong before a device has the line (CLineReader says which reads throw
 // them), and with the console stopped (kOutOfRoom) once the device has it. Anything else thrown
-// cuts short each operation it passes through, and doit then stops the console if the input was
-// left bad (kReadFailed). A console that has stopped reads no more lines and keeps the ending it
-// first stopped with. REQUIRES: the process has one thread, the input has a stream buffer, the same
-// one while a doit runs, and none of the streams the console reads, writes or flushes sets
-// exceptions().
+// passes through doit, which first stops the console if the input was left bad (kReadFailed). A
+// console that has stopped reads no more lines and keeps the ending it first stopped with.
+// REQUIRES: the process has one thread, the input has a stream buffer, the same one while a doit
+// runs, and none of the streams the console reads, writes or flushes sets exceptions().
 class COperMaint : private CMessageBus {
  public:
   // How a doit ended, or the console stopped.
@@ -29,8 +28,8 @@ class COperMaint : private CMessageBus {
     // The input's stream buffer gave the end, or the stream had failed before without going bad.
     kEndOfInput,
     kExit,  // EXIT, or a command with no action; the console stops
-    // The input stream is bad, as a read that fails leaves it, and the line such a read cut short
-    // did not run; the console stops.
+    // The input stream is bad, after a failed read, whose cut-short line did not run, or a failed
+    // write where it is also the output; the console stops.
     kReadFailed,
     // A line was too long to be held: it did not run, and the command line is forgotten. Where it
     // cannot be unread (see CLineReader), the console stops.
