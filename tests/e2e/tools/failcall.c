@@ -11,6 +11,7 @@
  *                          EINTR   as if a signal had come, so the call is to be made again
  *                          EAGAIN  as a non-blocking descriptor that is not ready does
  *                          SHORT   it moves half of what it would have moved, at least one byte
+ *                                  (a read does so only on a descriptor that can seek)
  *                          PART    as SHORT, and the next call counted fails with EIO
  *   FAILCALL_WAIT=1      each read, write and writev of the descriptor first fails with EAGAIN,
  *                        so that the program waits in poll(2) before each one
