@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -169,6 +172,122 @@ TEST(Output, WritelineLetsThroughWhatAStreamBufferThrowsThatIsNoStdException) {
   CThrowingBuf throwing(false);
   const std::string_view line[] = {"lost"};
   EXPECT_THROW(ccsim::writeline(&throwing, line, 1), int);
+}
+
+// The ways a call of CFaultyBuf fails: a piece is taken but for its last byte, the newline is
+// refused, the flush fails, or the call throws a std::exception. Each but the last fits one kind of
+// call only: xsputn, overflow and sync in turn.
+enum class CFault { kShortPiece, kRefusedNewline, kFailedFlush, kThrow };
+
+// A stream buffer that keeps what it is handed, and whose calls (xsputn, overflow and sync,
+// counted from 1 in the order made) go well but for the failat-th, which fails in the way fault
+// says where that way fits the call. It notes whether a call failed, and counts the calls made
+// after one threw.
+class CFaultyBuf : public std::streambuf {
+ public:
+  CFaultyBuf(int failat, CFault fault) : m_failat(failat), m_fault(fault) {}
+
+  std::string held;
+  int calls = 0;
+  bool failed = false;
+  int afterthrow = 0;
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (fails(m_fault == CFault::kShortPiece && n > 0)) --n;
+    held.append(s, static_cast<std::size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (fails(m_fault == CFault::kRefusedNewline)) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) held += traits_type::to_char_type(c);
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return fails(m_fault == CFault::kFailedFlush) ? -1 : 0; }
+
+ private:
+  // Counts a call, and says whether it is to fail in a way that fits it; one that is to throw
+  // throws here.
+  bool fails(bool fits) {
+    if (m_threw) ++afterthrow;
+    if (++calls != m_failat) return false;
+    if (m_fault == CFault::kThrow) {
+      failed = m_threw = true;
+      throw std::runtime_error("device full");
+    }
+    failed = fits;
+    return fits;
+  }
+
+  const int m_failat;
+  const CFault m_fault;
+  bool m_threw = false;
+};
+
+bool startswith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// Writes pieces as one line with writeline, and again with putline, to a CFaultyBuf that fails
+// at each call in turn in each way, with a run that fails nowhere to count the calls.
+template <std::size_t N>
+void CheckEachFailureAtEachCall(const std::array<std::string_view, N>& pieces) {
+  std::string whole;
+  for (std::string_view piece : pieces) whole += piece;
+  whole += '\n';
+  CFaultyBuf clean(0, CFault::kThrow);  // no call is the 0th
+  ASSERT_TRUE(ccsim::writeline(&clean, pieces.data(), N));
+  ASSERT_EQ(clean.held, whole);
+  const struct {
+    CFault fault;
+    const char* name;
+  } ways[] = {{CFault::kShortPiece, "a short piece"},
+              {CFault::kRefusedNewline, "a refused newline"},
+              {CFault::kFailedFlush, "a failed flush"},
+              {CFault::kThrow, "a throw"}};
+  for (int k = 1; k <= clean.calls; ++k) {
+    for (const auto& [fault, name] : ways) {
+      SCOPED_TRACE(std::string(name) + " at call " + std::to_string(k));
+      CFaultyBuf buf(k, fault);
+      const bool put = ccsim::writeline(&buf, pieces.data(), N);
+      EXPECT_EQ(put, !buf.failed);
+      // Never a byte twice nor out of order, and the whole line where it succeeded.
+      EXPECT_TRUE(startswith(whole, buf.held)) << buf.held;
+      if (put) {
+        EXPECT_EQ(buf.held, whole);
+      }
+      // After a throw, nothing more of the line is handed over, and nothing is flushed.
+      EXPECT_EQ(buf.afterthrow, 0);
+
+      CFaultyBuf streambuf(k, fault);
+      std::ostream out(&streambuf);
+      std::apply([&out](const auto&... piece) { ccsim::putline(out, piece...); }, pieces);
+      EXPECT_EQ(out.bad(), streambuf.failed);
+      EXPECT_EQ(out.rdstate() & ~std::ios::badbit, std::ios::goodbit);
+      EXPECT_EQ(streambuf.held, buf.held);
+      EXPECT_EQ(streambuf.afterthrow, 0);
+    }
+  }
+}
+
+TEST(Output, AnyOtherBufferThatFailsAtAnyCallFailsTheLineAndHoldsAPrefixOfIt) {
+  {
+    SCOPED_TRACE("one piece");
+    CheckEachFailureAtEachCall(std::array<std::string_view, 1>{"REG OK"});
+  }
+  {
+    SCOPED_TRACE("several pieces");
+    CheckEachFailureAtEachCall(
+        std::array<std::string_view, 4>{"Device id = ", "1", ", received = ", "CALL 2"});
+  }
+  {
+    SCOPED_TRACE("an empty piece among others");
+    CheckEachFailureAtEachCall(std::array<std::string_view, 3>{"OperMaint output from ", "", "x"});
+  }
+  {
+    SCOPED_TRACE("an empty piece alone");
+    CheckEachFailureAtEachCall(std::array<std::string_view, 1>{""});
+  }
 }
 
 TEST(Output, DecimalMatchesAStringStream) {
