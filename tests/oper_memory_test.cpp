@@ -1,6 +1,7 @@
-// What the console holds of a huge line once it has run, or once it was too long to be held. This
-// binary replaces the global operator new and delete to count the bytes allocated and to refuse
-// large ones, so it has a process of its own.
+// What the console holds of a huge line once it has run, or once it was too long to be held; and
+// where CReadBuf::readline leaves a line whose string finds no memory at any of its allocations in
+// turn. This binary replaces the global operator new and delete to count the bytes allocated and to
+// refuse chosen ones, so it has a process of its own.
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <istream>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
@@ -81,12 +83,12 @@ class CMeterBuf : public std::streambuf {
 };
 
 TEST(ConsoleMemory, NothingOfAHugeLineIsHeldOnceItHasRun) {
-  constexpr std::size_t kHuge = 8 << 20;
+  constexpr std::size_t kBig = 8 << 20;
   constexpr std::size_t kMiB = 1 << 20;
-  const std::string huge(kHuge, 'x');
+  const std::string huge(kBig, 'x');
   // An accepted line, a word that is no keyword, and white space only. Each is followed by a line
   // that is no command and one that is, whose error line and message are measured.
-  for (const std::string& first : {"REG " + huge, "bad" + huge, std::string(kHuge, ' ')}) {
+  for (const std::string& first : {"REG " + huge, "bad" + huge, std::string(kBig, ' ')}) {
     SCOPED_TRACE(first.substr(0, 4));
     g_events.clear();
     g_events.reserve(8);
@@ -113,7 +115,7 @@ TEST(ConsoleMemory, NothingOfAHugeLineIsHeldOnceItHasRun) {
     ASSERT_GE(g_events.size(), 2u);
     // While the huge line runs: the line as read, kept, and the message sent, not a copy of the
     // line as read too.
-    EXPECT_LT(g_events[0] - before, read + kHuge + kMiB);
+    EXPECT_LT(g_events[0] - before, read + kBig + kMiB);
     // While the next two run: less than 1 MiB more than before the console.
     for (std::size_t i = g_events.size() - 2; i < g_events.size(); ++i) {
       EXPECT_LT(g_events[i] - before, kMiB) << "event " << i;
@@ -359,6 +361,71 @@ TEST(ConsoleMemory, ExecuteLetsAFailedCopyOfTheLineThrough) {
   EXPECT_THROW(console.execute(), std::bad_alloc);
   g_refusefrom = 0;
   EXPECT_TRUE(g_events.empty());
+}
+
+// Refuses every allocation but the first g_spare while it lives.
+class CNoMemory {
+ public:
+  CNoMemory() { g_refusefrom = 1; }
+  ~CNoMemory() { g_refusefrom = 0; }
+  CNoMemory(const CNoMemory&) = delete;
+  CNoMemory& operator=(const CNoMemory&) = delete;
+};
+
+TEST(ReadBufMemory, ALineWhoseStringFindsNoMemoryIsReadOnFromWhereItStopped) {
+  // Lines of every length up to 100 bytes, and a few around longer multiples of the space, read
+  // through 16 bytes: they begin and end at every place in it, and a line's string grows several
+  // times as it is read. The bytes differ along each line, so that a piece read twice or skipped
+  // shows; the last line has no newline.
+  constexpr std::size_t kSpace = 16;
+  std::vector<std::size_t> sizes;
+  for (std::size_t size = 0; size <= 100; ++size) sizes.push_back(size);
+  for (std::size_t size : {255, 256, 257, 1023, 1024, 1025, 40}) sizes.push_back(size);
+  std::vector<std::string> lines;
+  std::string text;
+  for (std::size_t size : sizes) {
+    std::string line;
+    for (std::size_t i = 0; i < size; ++i) line += static_cast<char>('!' + (i + size) % 90);
+    text += line + "\n";
+    lines.push_back(std::move(line));
+  }
+  text.pop_back();
+  CTempFile file(text);
+  // Each run reads every line, each into a string of its own, and the k-th allocation of the run
+  // fails; once one has, there is memory again. The runs end with one where none fails.
+  for (std::size_t k = 1;; ++k) {
+    ASSERT_LT(k, 10000u) << "a run that never ends without a failure";
+    SCOPED_TRACE("allocation " + std::to_string(k));
+    ASSERT_EQ(lseek(file.fd(), 0, SEEK_SET), 0);
+    char space[kSpace];
+    ccsim::CReadBuf buf(file.fd(), space, sizeof space);
+    g_spare = k - 1;
+    bool failed = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const bool newline = i + 1 < lines.size();
+      std::string line;
+      bool read;
+      try {
+        std::optional<CNoMemory> nomemory;
+        if (!failed) nomemory.emplace();
+        read = buf.readline(line);
+      } catch (const std::bad_alloc&) {
+        ASSERT_FALSE(failed);
+        failed = true;
+        // The buffer was left just past what the line holds, so the next readline reads the rest.
+        const std::string held = line;
+        read = buf.readline(line);
+        line = held + line;
+      }
+      EXPECT_EQ(read, newline) << "line " << i;
+      EXPECT_EQ(line, lines[i]) << "line " << i;
+    }
+    std::string line;
+    EXPECT_FALSE(buf.readline(line));
+    EXPECT_EQ(line, "");
+    if (!failed) break;
+  }
+  g_spare = 0;
 }
 
 }  // namespace
