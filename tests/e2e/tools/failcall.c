@@ -22,6 +22,8 @@
  * unchanged. */
 
 #define _GNU_SOURCE
+/* The fortified headers define read inline, which a definition of its own cannot follow. */
+#undef _FORTIFY_SOURCE
 /* Both entry points of lseek are defined here, whatever width the program's off_t has. */
 #undef _FILE_OFFSET_BITS
 #include <dlfcn.h>

@@ -5,6 +5,8 @@
  */
 
 #define _GNU_SOURCE
+/* The fortified headers define read inline, which a definition of its own cannot follow. */
+#undef _FORTIFY_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdlib.h>
