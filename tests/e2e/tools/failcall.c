@@ -38,9 +38,9 @@
 
 #include "samefile.h"
 
-static long counted;  /* the calls counted so far */
-static int failnext;  /* whether the next call counted fails with EIO, after PART */
-static int waited;    /* whether the call now being made has waited (FAILCALL_WAIT) */
+static long counted; /* the calls counted so far */
+static int failnext; /* whether the next call counted fails with EIO, after PART */
+static int waited;   /* whether the call now being made has waited (FAILCALL_WAIT) */
 
 /* The function that name has after this library, looked up once. */
 #define NEXT(name)                      \
@@ -111,7 +111,7 @@ static int fate(int fd, const char* call) {
   static const struct {
     const char* name;
     int err;
-  } errors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EPIPE", EPIPE}, {"ENOMEM", ENOMEM},
+  } errors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EPIPE", EPIPE},  {"ENOMEM", ENOMEM},
                 {"EINVAL", EINVAL}, {"EINTR", EINTR},   {"EAGAIN", EAGAIN}};
   for (size_t i = 0; i < sizeof errors / sizeof errors[0]; ++i) {
     if (strcmp(way, errors[i].name) == 0) {
