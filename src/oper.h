@@ -28,8 +28,8 @@ class COperMaint : private CMessageBus {
     // The input's stream buffer gave the end, or the stream had failed before without going bad.
     kEndOfInput,
     kExit,  // EXIT, or a command with no action; the console stops
-    // The input stream is bad, after a failed read, whose cut-short line did not run, or a failed
-    // write where it is also the output; the console stops.
+    // The input stream is bad, however it went bad; a line that a failed read cut short did not
+    // run. The console stops.
     kReadFailed,
     // A line was too long to be held: it did not run, and the command line is forgotten. Where it
     // cannot be unread (see CLineReader), the console stops.

@@ -216,6 +216,8 @@ const struct CWay {
     {"EAGAIN and a poll interrupted", {EAGAIN, EINTR}, 0},
     {"EAGAIN and a poll interrupted twice", {EAGAIN, EINTR, EINTR}, 0},
     {"EAGAIN and a poll that fails", {EAGAIN, ENOMEM}, EAGAIN},
+    {"part", {kPart}, 0},
+    {"part, twice", {kPart, kPart}, 0},
     {"part, then EIO", {kPart, EIO}, EIO},
 };
 
@@ -279,15 +281,16 @@ bool startswith(std::string_view text, std::string_view prefix) {
 
 TEST(WriteBufFaults, SaysAllWasWrittenExactlyWhereAllArrivedWhicheverCallFails) {
   // A line composed and written with one write(2); one of more than kLine bytes and more pieces
-  // than one writev(2) takes, one of them empty; text handed to write; and a stream, whose
-  // newline goes through overflow. The bytes differ along each, so that a piece written twice or
-  // not at all shows.
+  // than one writev(2) takes, one of them empty, where a call that moves half of what it is asked
+  // stops inside a piece; one of a single long piece, where two such calls in turn stop inside it;
+  // text handed to write; and a stream, whose newline goes through overflow. The bytes differ
+  // along each, so that a piece written twice or not at all shows.
   const std::string_view shortline[] = {"Device id = ", "1", ", received = ", "CALL 2"};
   const std::string shortwhole = "Device id = 1, received = CALL 2\n";
   std::vector<std::string> texts;
   std::string longwhole;
   for (std::size_t i = 0; i < ccsim::CWriteBuf::kPieces + 2; ++i) {
-    texts.push_back(std::string(i == 5 ? 0 : 20 + i % 4, static_cast<char>('a' + i)));
+    texts.push_back(std::string(i == 5 ? 0 : 20 + i % 5, static_cast<char>('a' + i)));
     longwhole += texts.back();
   }
   longwhole += '\n';
@@ -295,6 +298,8 @@ TEST(WriteBufFaults, SaysAllWasWrittenExactlyWhereAllArrivedWhicheverCallFails) 
   const std::vector<std::string_view> longline(texts.begin(), texts.end());
   std::string text;
   for (int i = 0; i < 1000; ++i) text += static_cast<char>('!' + i % 90);
+  const std::string_view onepiece[] = {text};
+  const std::string onepiecewhole = text + "\n";
   const std::string streamwhole = "plain 42\n";
   // What each says it wrote: write the bytes it returns, the others all or nothing.
   const struct {
@@ -310,6 +315,10 @@ TEST(WriteBufFaults, SaysAllWasWrittenExactlyWhereAllArrivedWhicheverCallFails) 
       {"a long line", longwhole, false,
        [&](ccsim::CWriteBuf& buf) {
          return buf.writeline(longline.data(), longline.size()) ? longwhole.size() : 0;
+       }},
+      {"a long line of one piece", onepiecewhole, false,
+       [&](ccsim::CWriteBuf& buf) {
+         return buf.writeline(onepiece, 1) ? onepiecewhole.size() : 0;
        }},
       {"write", text, true,
        [&](ccsim::CWriteBuf& buf) { return buf.write(text.data(), text.size()); }},

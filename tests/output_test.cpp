@@ -181,8 +181,8 @@ enum class CFault { kShortPiece, kRefusedNewline, kFailedFlush, kThrow };
 
 // A stream buffer that keeps what it is handed, and whose calls (xsputn, overflow and sync,
 // counted from 1 in the order made) go well but for the failat-th, which fails in the way fault
-// says where that way fits the call. It notes whether a call failed, and counts the calls made
-// after one threw.
+// says where that way fits the call. It notes whether a call failed or threw, and counts the
+// flushes asked for and the calls made after one threw.
 class CFaultyBuf : public std::streambuf {
  public:
   CFaultyBuf(int failat, CFault fault) : m_failat(failat), m_fault(fault) {}
@@ -190,6 +190,8 @@ class CFaultyBuf : public std::streambuf {
   std::string held;
   int calls = 0;
   bool failed = false;
+  bool threw = false;
+  int syncs = 0;
   int afterthrow = 0;
 
  protected:
@@ -203,16 +205,19 @@ class CFaultyBuf : public std::streambuf {
     if (!traits_type::eq_int_type(c, traits_type::eof())) held += traits_type::to_char_type(c);
     return traits_type::not_eof(c);
   }
-  int sync() override { return fails(m_fault == CFault::kFailedFlush) ? -1 : 0; }
+  int sync() override {
+    ++syncs;
+    return fails(m_fault == CFault::kFailedFlush) ? -1 : 0;
+  }
 
  private:
   // Counts a call, and says whether it is to fail in a way that fits it; one that is to throw
   // throws here.
   bool fails(bool fits) {
-    if (m_threw) ++afterthrow;
+    if (threw) ++afterthrow;
     if (++calls != m_failat) return false;
     if (m_fault == CFault::kThrow) {
-      failed = m_threw = true;
+      failed = threw = true;
       throw std::runtime_error("device full");
     }
     failed = fits;
@@ -221,7 +226,6 @@ class CFaultyBuf : public std::streambuf {
 
   const int m_failat;
   const CFault m_fault;
-  bool m_threw = false;
 };
 
 bool startswith(std::string_view text, std::string_view prefix) {
@@ -238,6 +242,7 @@ void CheckEachFailureAtEachCall(const std::array<std::string_view, N>& pieces) {
   CFaultyBuf clean(0, CFault::kThrow);  // no call is the 0th
   ASSERT_TRUE(ccsim::writeline(&clean, pieces.data(), N));
   ASSERT_EQ(clean.held, whole);
+  ASSERT_EQ(clean.syncs, 1);
   const struct {
     CFault fault;
     const char* name;
@@ -256,8 +261,12 @@ void CheckEachFailureAtEachCall(const std::array<std::string_view, N>& pieces) {
       if (put) {
         EXPECT_EQ(buf.held, whole);
       }
-      // After a throw, nothing more of the line is handed over, and nothing is flushed.
+      // After a throw, nothing more of the line is handed over, and nothing is flushed; every
+      // other run flushes once, whatever failed.
       EXPECT_EQ(buf.afterthrow, 0);
+      if (!buf.threw) {
+        EXPECT_EQ(buf.syncs, 1);
+      }
 
       CFaultyBuf streambuf(k, fault);
       std::ostream out(&streambuf);
@@ -266,6 +275,9 @@ void CheckEachFailureAtEachCall(const std::array<std::string_view, N>& pieces) {
       EXPECT_EQ(out.rdstate() & ~std::ios::badbit, std::ios::goodbit);
       EXPECT_EQ(streambuf.held, buf.held);
       EXPECT_EQ(streambuf.afterthrow, 0);
+      if (!streambuf.threw) {
+        EXPECT_EQ(streambuf.syncs, 1);
+      }
     }
   }
 }

@@ -1,5 +1,6 @@
-/* Loaded with LD_PRELOAD, fails one call of one descriptor in one way, so that a test can run a
- * workload once per call, failing that call, and check the same invariant after each run.
+/* Loaded with LD_PRELOAD, fails one call of one descriptor in one way (PART fails the next one
+ * too), so that a test can run a workload once per call, failing that call, and check the same
+ * invariant after each run.
  *
  *   FAILCALL_FD=FD       the descriptor, or else
  *   FAILCALL_PATH=PATH   whatever descriptor has this file open
@@ -13,13 +14,13 @@
  *                          SHORT   it moves half of what it would have moved, at least one byte
  *                                  (a read does so only on a descriptor that can seek)
  *                          PART    as SHORT, and the next call counted fails with EIO
- *   FAILCALL_WAIT=1      each read, write and writev of the descriptor first fails with EAGAIN,
- *                        so that the program waits in poll(2) before each one
+ *   FAILCALL_WAIT=1      (set to anything) each read, write and writev of the descriptor first
+ *                        fails with EAGAIN, so that the program waits in poll(2) before each one
  *   FAILCALL_LOG=PATH    a file to which the error of each failure made is appended, one a line
  *                        (SHORT or PART for a call that moved part); left alone while none is made
  *
- * The calls made while waiting (FAILCALL_WAIT) are not counted. Every other call goes through
- * unchanged. */
+ * The first try of a call that FAILCALL_WAIT sends to wait is not counted; the poll that follows
+ * is, where FAILCALL_CALLS lists poll. Every other call goes through unchanged. */
 
 #define _GNU_SOURCE
 /* The fortified headers define read inline, which a definition of its own cannot follow. */
