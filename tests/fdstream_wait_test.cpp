@@ -218,6 +218,8 @@ const struct CWay {
     {"EAGAIN and a poll that fails", {EAGAIN, ENOMEM}, EAGAIN},
     {"part", {kPart}, 0},
     {"part, twice", {kPart, kPart}, 0},
+    {"part, then EINTR", {kPart, EINTR}, 0},
+    {"part, then EAGAIN", {kPart, EAGAIN}, 0},
     {"part, then EIO", {kPart, EIO}, EIO},
 };
 
