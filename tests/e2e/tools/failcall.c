@@ -37,6 +37,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "iovec.h"
 #include "samefile.h"
 
 static long counted; /* the calls counted so far */
@@ -153,18 +154,8 @@ ssize_t writev(int fd, const struct iovec* iov, int iovcnt) {
   if (what < 0) return -1;
   if (what == 0) return next_writev(fd, iov, iovcnt);
   /* The first half of the bytes of the pieces, which may end inside any one. */
-  size_t total = 0;
-  for (int i = 0; i < iovcnt; ++i) total += iov[i].iov_len;
-  size_t left = half(total);
-  struct iovec cut[64];
-  int n = 0;
-  for (int i = 0; i < iovcnt && n < 64 && left > 0; ++i) {
-    cut[n] = iov[i];
-    if (cut[n].iov_len > left) cut[n].iov_len = left;
-    left -= cut[n].iov_len;
-    ++n;
-  }
-  return next_writev(fd, cut, n);
+  struct iovec cut[IOVCUT_MAX];
+  return next_writev(fd, cut, iovcut(cut, iov, iovcnt, half(iovsize(iov, iovcnt))));
 }
 
 int poll(struct pollfd* fds, nfds_t nfds, int timeout) {

@@ -14,6 +14,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "iovec.h"
+
 static int interrupted; /* whether the last call failed with EINTR */
 
 /* Whether this call is to fail with EINTR; every other one does. */
@@ -47,18 +49,9 @@ ssize_t write(int fd, const void* buf, size_t count) {
 ssize_t writev(int fd, const struct iovec* iov, int iovcnt) {
   static ssize_t (*next)(int, const struct iovec*, int);
   if (!next) *(void**)&next = dlsym(RTLD_NEXT, "writev");
-  size_t total = 0;
-  for (int i = 0; i < iovcnt; ++i) total += iov[i].iov_len;
+  const size_t total = iovsize(iov, iovcnt);
   if (total == 0) return next(fd, iov, iovcnt);
   if (interrupt()) return -1;
-  size_t left = most(total);
-  struct iovec cut[64];
-  int n = 0;
-  for (int i = 0; i < iovcnt && n < 64 && left > 0; ++i) {
-    cut[n] = iov[i];
-    if (cut[n].iov_len > left) cut[n].iov_len = left;
-    left -= cut[n].iov_len;
-    ++n;
-  }
-  return next(fd, cut, n);
+  struct iovec cut[IOVCUT_MAX];
+  return next(fd, cut, iovcut(cut, iov, iovcnt, most(total)));
 }
