@@ -100,22 +100,23 @@ void counted(int fd, long result) {
 // Makes fd non-blocking.
 void nonblocking(int fd) { ASSERT_EQ(fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK), 0); }
 
+// A read(2) or write(2), the system call number says which, that takes the next step of fd.
+long transfer(long number, int fd, const void* buf, std::size_t count) {
+  const int step = nextstep(fd);
+  const long moved =
+      step > 0 ? fail(step) : syscall(number, fd, buf, step == kPart ? part(count) : count);
+  counted(fd, moved);
+  return moved;
+}
+
 }  // namespace
 
 extern "C" ssize_t read(int fd, void* buf, size_t count) {
-  const int step = nextstep(fd);
-  const long got =
-      step > 0 ? fail(step) : syscall(SYS_read, fd, buf, step == kPart ? part(count) : count);
-  counted(fd, got);
-  return got;
+  return transfer(SYS_read, fd, buf, count);
 }
 
 extern "C" ssize_t write(int fd, const void* buf, size_t count) {
-  const int step = nextstep(fd);
-  const long put =
-      step > 0 ? fail(step) : syscall(SYS_write, fd, buf, step == kPart ? part(count) : count);
-  counted(fd, put);
-  return put;
+  return transfer(SYS_write, fd, buf, count);
 }
 
 extern "C" ssize_t writev(int fd, const iovec* iov, int iovcnt) {
